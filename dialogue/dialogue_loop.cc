@@ -1,0 +1,170 @@
+#include "dialogue/dialogue_loop.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string_view>
+
+#include "dialogue/dialogue_texts.h"
+#include "records/field_reader.h"
+#include "runtime/run_frame.h"
+#include "table/layouts.h"
+#include "table/table_generator.h"
+
+namespace dialogue {
+namespace {
+
+constexpr int kScreen = 6;
+constexpr int kPrinterChannel = 9;
+constexpr int kConsoleChannel = 0;
+
+// The table's records as laid-out writes on the report channel.
+class ChannelSink final : public table::ReportSink {
+ public:
+  ChannelSink(runtime::Frame& frame, int channel) : frame_(frame), channel_(channel) {}
+  void Write(records::Layout layout, std::span<const records::Item> items) override {
+    frame_.LaidOutWrite(channel_, layout, items);
+  }
+
+ private:
+  runtime::Frame& frame_;
+  int channel_;
+};
+
+class Dialogue {
+ public:
+  explicit Dialogue(runtime::Frame& frame) : frame_(frame) {}
+
+  [[noreturn]] void Run() {
+    runtime::DivisionCheck(frame_);
+    for (;;) Cycle();
+  }
+
+ private:
+  void Say(std::initializer_list<std::string_view> items) {
+    frame_.FreeWrite(kScreen, std::span<const std::string_view>(items.begin(), items.size()));
+  }
+  void Say(std::string_view text) { Say({text}); }
+  void EmptyLine() { Say({}); }
+  void Prompt(records::Layout prompt) { frame_.LaidOutWrite(kScreen, prompt, {}); }
+  void EraseScreen() { Say({kEscape, kEraseScreen}); }
+
+  // A failed answer read comes back to be asked again, except where the input
+  // has ended for good: a keyboard that is no terminal (a file or a pipe)
+  // delivers nothing more after its end, so the run ends with the report.
+  int Checked(int status) {
+    bool final_failure = status == records::kEndOfInput || status == records::kErrorDuringRead;
+    if (final_failure && !frame_.KeyboardIsTerminal()) frame_.FailKeyboardRead(status);
+    return status;
+  }
+
+  int ReadInteger(std::int32_t* value) {
+    return Checked(frame_.AnswerRead(table::AnswerInteger, value));
+  }
+
+  // Asks for a bound until it reads and can make a table.
+  float ReadBound(records::Layout prompt) {
+    for (;;) {
+      Prompt(prompt);
+      float value = 0;
+      if (Checked(frame_.AnswerRead(table::AnswerReal, &value)) == 0 && BoundIsUsable(value)) {
+        return value;
+      }
+      Say(kReenterAnswer);
+    }
+  }
+
+  std::int32_t AskDestination() {
+    for (;;) {
+      EmptyLine();
+      Say(kAskDestination);
+      Prompt(table::PromptDestination);
+      std::int32_t answer = 0;
+      if (ReadInteger(&answer) != 0) {
+        Say(kReenterAnswer);
+      } else if (answer == 1 || answer == 2) {
+        return answer;
+      }
+    }
+  }
+
+  // Both bounds; equal or reversed ones are both asked again.
+  void AskBounds(float* tmin, float* tmax) {
+    EmptyLine();
+    *tmin = ReadBound(table::PromptLowerBound);
+    for (;;) {
+      EmptyLine();
+      *tmax = ReadBound(table::PromptUpperBound);
+      if (!(*tmin >= *tmax)) return;  // a NaN bound passes, as IEEE 754 compares
+      EmptyLine();
+      Say(kBoundsReversed);
+      *tmin = ReadBound(table::PromptLowerBound);
+    }
+  }
+
+  // Asks on `prompt` until the answer is one of first..last.
+  std::int32_t AskChoice(records::Layout prompt, std::string_view reenter, std::int32_t first,
+                         std::int32_t last) {
+    for (;;) {
+      Prompt(prompt);
+      std::int32_t answer = 0;
+      if (ReadInteger(&answer) != 0) {
+        Say(reenter);
+      } else if (answer >= first && answer <= last) {
+        return answer;
+      }
+    }
+  }
+
+  std::int32_t AskPitch() {
+    for (std::string_view line : kPitchMenu) Say(line);
+    EmptyLine();
+    return AskChoice(table::PromptPitch, kReenterPitch, 1, 3);
+  }
+
+  int OpenReportChannel(std::int32_t destination) {
+    if (destination == 1) {
+      frame_.OpenChannel(kPrinterChannel, "PRN");
+      EmptyLine();
+      Prompt(table::PromptPaper);
+      frame_.PauseRead();
+      return kPrinterChannel;
+    }
+    frame_.OpenChannel(kConsoleChannel, "CON");
+    EraseScreen();
+    return kConsoleChannel;
+  }
+
+  void Cycle() {
+    EraseScreen();
+    Say(kTitle);
+    Say(kNotice);
+    std::int32_t destination = AskDestination();
+    float tmin = 0;
+    float tmax = 0;
+    AskBounds(&tmin, &tmax);
+    std::int32_t pitch_number = AskPitch();
+    int report_channel = OpenReportChannel(destination);
+    ChannelSink sink(frame_, report_channel);
+    table::TableGenerator(sink, tmin, tmax, pitch_number);
+    frame_.CloseChannel(report_channel);
+    for (std::string_view line : kEndMenu) Say(line);
+    EmptyLine();
+    if (AskChoice(table::PromptNext, kReenterNext, 1, 2) == 2) frame_.StopProgram();
+  }
+
+  runtime::Frame& frame_;
+};
+
+}  // namespace
+
+bool BoundIsUsable(float bound) {
+  // NaN fails both comparisons; -2^31 itself fits.
+  return bound >= -2147483648.0f && bound < 2147483648.0f;
+}
+
+void DialogueLoop(runtime::Frame& frame) {
+  Dialogue(frame).Run();
+}
+
+}  // namespace dialogue

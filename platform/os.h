@@ -1,0 +1,127 @@
+// The operating-system surface of the program: streams, the printer, the
+// environment, error texts, signals, the floating-point environment and the
+// process exit. Everything above this layer reaches the OS only through `Os`,
+// so tests substitute an in-memory fake (tests/fake_os.h). One implementation
+// per platform (os_posix.cc); a second one is one more file beside it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// An open OS stream. On POSIX a file descriptor.
+using Handle = int;
+inline constexpr Handle kNoHandle = -1;
+inline constexpr Handle kStdin = 0;
+inline constexpr Handle kStdout = 1;
+inline constexpr Handle kStderr = 2;
+
+enum class StreamType { kDiskFile, kCharacterDevice, kPipe, kUnknown };
+
+// The outcome of one read: `bytes` delivered, or an OS error number.
+// Zero bytes and no error is the end of the stream. `error` is kInterrupted
+// when a signal cut the read short before anything arrived.
+struct ReadOutcome {
+  std::size_t bytes = 0;
+  int error = 0;
+};
+
+struct OpenOutcome {
+  Handle handle = kNoHandle;
+  int error = 0;  // OS error number when `handle` is kNoHandle
+};
+
+// Error numbers the layers above need to recognise, in the platform's terms.
+struct Errors {
+  int interrupted;      // a read cut short by a signal
+  int end_of_file;      // a read that reports the end as an error
+  int file_not_found;   // and the others the open-error mapping names
+  int not_a_directory;
+  int too_many_files;
+  int too_many_files_system;
+  int access_denied;
+  int not_permitted;
+  int read_only_fs;
+  int no_device;
+  int no_such_device_address;
+  int already_exists;
+  int name_too_long;
+  int too_many_links;
+};
+const Errors& ErrorNumbers();
+
+enum class OpenMode {
+  kReadWriteCreate,  // read and write; create when missing
+  kReadWriteExisting,
+  kReadOnly,
+  kWriteAppendCreate,
+};
+
+// What stands for the printer device.
+enum class PrinterKind { kSpooler, kCommand, kPath };
+
+class Os {
+ public:
+  virtual ~Os() = default;
+
+  // Reads what the stream delivers, at most `size` bytes, in one call.
+  virtual ReadOutcome Read(Handle handle, char* buffer, std::size_t size) = 0;
+  // Writes all `size` bytes (one call where the OS allows). Returns 0 or an
+  // OS error number.
+  virtual int Write(Handle handle, const char* data, std::size_t size) = 0;
+  // Closes a handle that the program opened; for a printer command, waits for
+  // it. Returns 0, an OS error number, or -1 for a failure without one (a
+  // printer command that ended with a non-zero status).
+  virtual int Close(Handle handle) = 0;
+  // Moves the stream back by `bytes`. Returns 0 or an OS error number.
+  virtual int SeekBack(Handle handle, std::size_t bytes) = 0;
+
+  virtual bool IsTerminal(Handle handle) = 0;
+  virtual StreamType TypeOf(Handle handle) = 0;
+
+  virtual OpenOutcome Open(const std::string& path, OpenMode mode) = 0;
+  // Opens what stands for the printer (see os_posix.cc); `read_only` is the
+  // second attempt after access was refused.
+  virtual OpenOutcome OpenPrinter(bool read_only) = 0;
+
+  virtual std::optional<std::string> GetEnv(const char* name) = 0;
+  // `name` made an absolute path against the current directory.
+  virtual std::string FullPath(const std::string& name) = 0;
+  // The OS's own description of an error number, or nothing.
+  virtual std::optional<std::string> ErrorText(int error) = 0;
+  // Gives up the rest of the time slice once.
+  virtual void Yield() = 0;
+};
+
+// The real OS of this platform; lives for the whole run.
+Os& SystemOs();
+
+// --- Process-wide services, used by the run-time frame only. ---
+
+// Rounding to nearest, pending exception flags cleared, all five exceptions
+// masked. (Binary64 arithmetic already has 53-bit significands here.)
+void SetFloatingPointEnvironment();
+
+enum class ControlEvent { kInterrupt, kBreak, kClose };
+
+// Blocks the console's control signals in the calling (main) thread and every
+// thread it starts later, ignores SIGPIPE, and starts one thread that waits
+// for the control signals and calls `handler` for each; the handler must not
+// return. Call once, before any other thread exists.
+void StartControlEventThread(void (*handler)(ControlEvent));
+
+// Routes processor exceptions (bad memory access, illegal instruction,
+// arithmetic trap) to `handler`, which must not return. It runs in signal
+// context: it may only write and exit.
+enum class ProcessorException { kAccessViolation, kIllegalInstruction, kArithmetic };
+void CatchProcessorExceptions(void (*handler)(ProcessorException));
+
+// Ends the process at once with the low bits of `status` as the OS allows,
+// without running destructors or flushing anything but what is unbuffered.
+[[noreturn]] void ExitProcess(std::uint32_t status);
+
+}  // namespace platform

@@ -1,0 +1,276 @@
+// The OS surface on POSIX (Linux).
+#include <errno.h>
+#include <fcntl.h>
+#include <fenv.h>
+#include <limits.h>
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "platform/os.h"
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+// Printer commands started by OpenPrinter, by the write end of their pipe, so
+// that Close can wait for them.
+std::mutex g_children_mutex;
+std::map<Handle, pid_t> g_children;
+
+// Splits a command line on blanks; no quoting, no shell.
+std::vector<std::string> SplitOnBlanks(std::string_view text) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    std::size_t start = i;
+    while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
+    if (i > start) words.emplace_back(text.substr(start, i - start));
+  }
+  return words;
+}
+
+// Starts `words` with a pipe on its standard input; returns the pipe's write
+// end. The command's output goes where ours goes.
+OpenOutcome SpawnWithPipe(const std::vector<std::string>& words) {
+  if (words.empty()) return {kNoHandle, ENOENT};
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return {kNoHandle, errno};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  // The child starts with the default signal mask and dispositions, not the
+  // blocked control signals and ignored SIGPIPE of this process.
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  for (int sig : {SIGINT, SIGQUIT, SIGHUP, SIGPIPE}) sigaddset(&defaults, sig);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  std::vector<char*> argv;
+  for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  int error = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  close(fds[0]);
+  if (error != 0) {
+    close(fds[1]);
+    return {kNoHandle, error};
+  }
+  std::lock_guard lock(g_children_mutex);
+  g_children[fds[1]] = pid;
+  return {fds[1], 0};
+}
+
+class PosixOs final : public Os {
+ public:
+  ReadOutcome Read(Handle handle, char* buffer, std::size_t size) override {
+    ssize_t n = read(handle, buffer, size);
+    if (n < 0) return {0, errno};
+    return {static_cast<std::size_t>(n), 0};
+  }
+
+  int Write(Handle handle, const char* data, std::size_t size) override {
+    while (size > 0) {
+      ssize_t n = write(handle, data, size);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      data += n;
+      size -= static_cast<std::size_t>(n);
+    }
+    return 0;
+  }
+
+  int Close(Handle handle) override {
+    pid_t child = 0;
+    {
+      std::lock_guard lock(g_children_mutex);
+      auto it = g_children.find(handle);
+      if (it != g_children.end()) {
+        child = it->second;
+        g_children.erase(it);
+      }
+    }
+    // Not retried on EINTR: the descriptor is gone either way.
+    int error = close(handle) == 0 ? 0 : errno;
+    if (child == 0) return error;
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+      if (errno != EINTR) return error != 0 ? error : errno;
+    }
+    if (error != 0) return error;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : -1;
+  }
+
+  int SeekBack(Handle handle, std::size_t bytes) override {
+    off_t offset = -static_cast<off_t>(bytes);
+    return lseek(handle, offset, SEEK_CUR) < 0 ? errno : 0;
+  }
+
+  bool IsTerminal(Handle handle) override { return isatty(handle) == 1; }
+
+  StreamType TypeOf(Handle handle) override {
+    struct stat st;
+    if (fstat(handle, &st) != 0) return StreamType::kUnknown;
+    if (S_ISREG(st.st_mode)) return StreamType::kDiskFile;
+    if (S_ISCHR(st.st_mode)) return StreamType::kCharacterDevice;
+    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return StreamType::kPipe;
+    return StreamType::kUnknown;
+  }
+
+  OpenOutcome Open(const std::string& path, OpenMode mode) override {
+    int flags = O_CLOEXEC;
+    switch (mode) {
+      case OpenMode::kReadWriteCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+      case OpenMode::kReadWriteExisting: flags |= O_RDWR; break;
+      case OpenMode::kReadOnly: flags |= O_RDONLY; break;
+      case OpenMode::kWriteAppendCreate: flags |= O_WRONLY | O_APPEND | O_CREAT; break;
+    }
+    int fd;
+    do {
+      fd = open(path.c_str(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return {kNoHandle, errno};
+    return {fd, 0};
+  }
+
+  // QUA_PRINTER unset or empty: the spooler's `lp`; "|command args": that
+  // command; anything else: a device or file path, appended to.
+  OpenOutcome OpenPrinter(bool read_only) override {
+    std::optional<std::string> setting = GetEnv("QUA_PRINTER");
+    if (!setting || setting->empty()) return SpawnWithPipe({"lp"});
+    if ((*setting)[0] == '|') return SpawnWithPipe(SplitOnBlanks(setting->substr(1)));
+    return Open(*setting, read_only ? OpenMode::kReadOnly : OpenMode::kWriteAppendCreate);
+  }
+
+  std::optional<std::string> GetEnv(const char* name) override {
+    const char* value = getenv(name);
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+  }
+
+  std::string FullPath(const std::string& name) override {
+    if (!name.empty() && name[0] == '/') return name;
+    std::vector<char> cwd(PATH_MAX);
+    if (getcwd(cwd.data(), cwd.size()) == nullptr) return name;
+    std::string path(cwd.data());
+    if (path.back() != '/') path += '/';
+    return path + name;
+  }
+
+  std::optional<std::string> ErrorText(int error) override {
+    char buffer[1024];
+    // GNU strerror_r returns the text, possibly not in `buffer`.
+    const char* text = strerror_r(error, buffer, sizeof buffer);
+    if (text == nullptr || *text == '\0') return std::nullopt;
+    return std::string(text);
+  }
+
+  void Yield() override { sched_yield(); }
+};
+
+void (*g_control_handler)(ControlEvent) = nullptr;
+sigset_t g_control_signals;
+
+void* ControlEventLoop(void*) {
+  for (;;) {
+    int sig = 0;
+    if (sigwait(&g_control_signals, &sig) != 0) continue;
+    switch (sig) {
+      case SIGINT: g_control_handler(ControlEvent::kInterrupt); break;
+      case SIGQUIT: g_control_handler(ControlEvent::kBreak); break;
+      case SIGHUP: g_control_handler(ControlEvent::kClose); break;
+      default: break;
+    }
+  }
+  return nullptr;
+}
+
+void (*g_exception_handler)(ProcessorException) = nullptr;
+
+void OnProcessorException(int sig) {
+  switch (sig) {
+    case SIGILL: g_exception_handler(ProcessorException::kIllegalInstruction); break;
+    case SIGFPE: g_exception_handler(ProcessorException::kArithmetic); break;
+    default: g_exception_handler(ProcessorException::kAccessViolation); break;
+  }
+}
+
+}  // namespace
+
+const Errors& ErrorNumbers() {
+  static const Errors errors = {
+      .interrupted = EINTR,
+      .end_of_file = -1,  // POSIX reports the end as a read of zero bytes
+      .file_not_found = ENOENT,
+      .not_a_directory = ENOTDIR,
+      .too_many_files = EMFILE,
+      .too_many_files_system = ENFILE,
+      .access_denied = EACCES,
+      .not_permitted = EPERM,
+      .read_only_fs = EROFS,
+      .no_device = ENODEV,
+      .no_such_device_address = ENXIO,
+      .already_exists = EEXIST,
+      .name_too_long = ENAMETOOLONG,
+      .too_many_links = ELOOP,
+  };
+  return errors;
+}
+
+Os& SystemOs() {
+  static PosixOs os;
+  return os;
+}
+
+void SetFloatingPointEnvironment() {
+  fesetround(FE_TONEAREST);
+  feclearexcept(FE_ALL_EXCEPT);
+  // Masked is the default on x86-64; say it anyway, the whole run relies on it.
+  fedisableexcept(FE_ALL_EXCEPT);
+}
+
+void StartControlEventThread(void (*handler)(ControlEvent)) {
+  g_control_handler = handler;
+  sigemptyset(&g_control_signals);
+  sigaddset(&g_control_signals, SIGINT);
+  sigaddset(&g_control_signals, SIGQUIT);
+  sigaddset(&g_control_signals, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &g_control_signals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+  pthread_t thread;
+  pthread_create(&thread, nullptr, ControlEventLoop, nullptr);
+  pthread_detach(thread);
+}
+
+void CatchProcessorExceptions(void (*handler)(ProcessorException)) {
+  g_exception_handler = handler;
+  struct sigaction action {};
+  action.sa_handler = OnProcessorException;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND | SA_NODEFER;
+  for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) sigaction(sig, &action, nullptr);
+}
+
+void ExitProcess(std::uint32_t status) { _exit(static_cast<int>(status)); }
+
+}  // namespace platform

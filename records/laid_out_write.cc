@@ -1,0 +1,100 @@
+#include "records/laid_out_write.h"
+
+#include <cstring>
+
+#include "records/field_editing.h"
+
+namespace records {
+namespace {
+
+// Open groups of the walk; the program's layouts nest at most one deep.
+constexpr int kMaxGroupDepth = 16;
+
+struct OpenGroup {
+  std::size_t body;         // offset of the first item inside the group
+  std::uint32_t remaining;  // passes still to walk after the current one
+};
+
+// Edits one item into `width` bytes at `out`, by the field's kind. An item of
+// the other kind is converted (not used by the program).
+void EditField(Code code, const Item& item, std::size_t width, unsigned decimals, char* out) {
+  if (code == Code::kInteger) {
+    if (item.kind == Item::Kind::kInteger) {
+      EditInteger(item.integer, width, out);
+    } else {
+      std::memset(out, '*', width);
+    }
+  } else {
+    float value = item.kind == Item::Kind::kReal ? item.real : static_cast<float>(item.integer);
+    EditReal(value, width, decimals, out);
+  }
+}
+
+}  // namespace
+
+Failure LaidOutWrite(RecordWriter& writer, Layout layout, std::span<const Item> items) {
+  RecordBuffer& buffer = writer.buffer();
+  std::size_t next_item = 0;
+  OpenGroup groups[kMaxGroupDepth];
+  int depth = 0;
+  int unrepeated_depth = 0;  // groups nested deeper than kMaxGroupDepth: one pass
+  writer.BeginRecord();
+  LayoutCursor cursor(layout);
+  while (!cursor.AtEnd()) {
+    switch (cursor.code()) {
+      case Code::kLiteral: {
+        std::string_view text = cursor.Text();
+        char* out = buffer.Take(text.size());
+        if (out == nullptr) return {kRecordOverflow, 0};
+        std::memcpy(out, text.data(), text.size());
+        break;
+      }
+      case Code::kSkip: buffer.Skip(cursor.Width()); break;
+      case Code::kInteger:
+      case Code::kReal: {
+        std::size_t width = cursor.Width();
+        for (std::uint32_t r = cursor.Repeat(); r > 0; --r) {
+          if (next_item == items.size()) return writer.EndRecord();
+          char* out = buffer.Take(width);
+          if (out == nullptr) return {kRecordOverflow, 0};
+          EditField(cursor.code(), items[next_item++], width, cursor.Decimals(), out);
+        }
+        break;
+      }
+      case Code::kGroupBegin: {
+        std::uint32_t repeat = cursor.Word16();
+        cursor.Next();
+        if (depth == kMaxGroupDepth) {
+          ++unrepeated_depth;
+        } else {
+          groups[depth++] = {cursor.offset(), repeat > 0 ? repeat - 1 : 0};
+        }
+        continue;
+      }
+      case Code::kGroupEnd:
+        if (unrepeated_depth > 0) {
+          --unrepeated_depth;
+        } else if (depth > 0 && groups[depth - 1].remaining > 0) {
+          --groups[depth - 1].remaining;
+          cursor.JumpTo(groups[depth - 1].body);
+          continue;
+        } else if (depth > 0) {
+          --depth;
+        }
+        break;
+      case Code::kSlash:
+        for (std::uint32_t k = cursor.Word16(); k > 0; --k) {
+          if (Failure failure = writer.EndRecord()) return failure;
+          writer.BeginRecord();
+        }
+        break;
+      case Code::kNoAdvance: buffer.MarkNoAdvance(); break;
+      case Code::kEnd: return writer.EndRecord();
+      default: break;  // begin, BN, BZ: nothing to do on output
+    }
+    cursor.Next();
+  }
+  return writer.EndRecord();
+}
+
+}  // namespace records

@@ -1,0 +1,195 @@
+#include "records/record_writer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace records {
+namespace {
+
+constexpr char kLf = '\n';
+constexpr char kCr = '\r';
+constexpr char kFf = '\f';
+constexpr std::size_t kInitialRoom = 133;
+constexpr std::size_t kMinimumGrowth = 512;
+constexpr std::size_t kFreeFormLine = 80;
+
+}  // namespace
+
+RecordBuffer::RecordBuffer()
+    : storage_(kHeadroom + kInitialRoom + kTailroom, ' ') {}
+
+void RecordBuffer::Begin() {
+  std::memset(at(0), ' ', length_);
+  position_ = 0;
+  length_ = 0;
+  no_advance_ = false;
+}
+
+bool RecordBuffer::Grow(std::size_t end) {
+  std::size_t room = storage_.size() - kHeadroom - kTailroom;
+  if (end <= room) return true;
+  try {
+    storage_.resize(kHeadroom + std::max(end, room + kMinimumGrowth) + kTailroom, ' ');
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
+    return false;
+  }
+  return true;
+}
+
+char* RecordBuffer::Take(std::size_t size) {
+  std::size_t end = position_ + size;
+  if (end < position_ || !Grow(end)) return nullptr;
+  char* out = at(position_);
+  position_ = end;
+  length_ = std::max(length_, end);
+  return out;
+}
+
+Failure RecordWriter::Send(const char* data, std::size_t size) {
+  int error = os_.Write(handle_, data, size);
+  if (error != 0) return {kErrorDuringWrite, error};
+  return {};
+}
+
+Failure RecordWriter::EndRecord() {
+  return carriage_ == CarriageControl::kList ? EndListRecord() : EndAsaRecord();
+}
+
+// [LF if owed] record [CR LF unless no-advance], one write.
+Failure RecordWriter::EndListRecord() {
+  RecordBuffer& b = buffer_;
+  std::size_t length = b.length_;
+  char* first = b.at(0);
+  char* end = first + length;
+  if (!b.no_advance_) {
+    end[0] = kCr;
+    end[1] = kLf;
+    end += 2;
+  }
+  if (Owed(line_.state)) *--first = kLf;
+  Failure failure = Send(first, static_cast<std::size_t>(end - first));
+  b.at(length)[0] = ' ';
+  b.at(length)[1] = ' ';
+  b.no_advance_ = false;
+  if (!failure) line_.state = LineState::Fresh;
+  return failure;
+}
+
+// The first byte chooses the line motion written before the rest (T):
+//   blank/other: [LF if owed] T CR     "0": [LF if owed] LF T CR
+//   "1": FF T CR (owed LF dropped)     "+": T CR (owed LF dropped)
+//   "$": [LF if owed] T (line open)    NUL: T (owed LF dropped, line open)
+// A no-advance mark turns a blank into "$" and "+" into NUL.
+Failure RecordWriter::EndAsaRecord() {
+  RecordBuffer& b = buffer_;
+  std::size_t length = b.length_;
+  char control = length > 0 ? *b.at(0) : ' ';
+  if (b.no_advance_) {
+    if (control == ' ') control = '$';
+    else if (control == '+') control = '\0';
+  }
+  b.no_advance_ = false;
+  // T starts at offset 1; the control byte's place and the headroom before
+  // it take up to two bytes of line motion.
+  char* text = b.at(1);
+  char* end = b.at(std::max<std::size_t>(length, 1));
+  char* first = text;
+  bool owed = Owed(line_.state);
+  bool open_line = false;
+  switch (control) {
+    case '0':
+      *--first = kLf;
+      if (owed) *--first = kLf;
+      break;
+    case '1': *--first = kFf; break;
+    case '+': break;
+    case '$':
+      if (owed) *--first = kLf;
+      open_line = true;
+      break;
+    case '\0': open_line = true; break;
+    default:
+      if (owed) *--first = kLf;
+      break;
+  }
+  if (!open_line) *end++ = kCr;
+  Failure failure = Send(first, static_cast<std::size_t>(end - first));
+  // Past the record's length the buffer must hold blanks again.
+  if (length == 0) *b.at(0) = ' ';
+  *b.at(std::max<std::size_t>(length, 1)) = ' ';
+  if (!failure) {
+    line_.state = open_line ? LineState::AfterPrompt : LineState::AfterReturn;
+    line_.settle_handle = handle_;
+  }
+  return failure;
+}
+
+Failure RecordWriter::FreeFormWrite(std::span<const std::string_view> items) {
+  BeginRecord();
+  std::size_t room = kFreeFormLine;
+  bool blank_pending = true;
+  bool holds_item = false;
+  auto put = [&](std::string_view bytes) -> bool {
+    char* out = buffer_.Take(bytes.size());
+    if (out == nullptr) return false;
+    std::memcpy(out, bytes.data(), bytes.size());
+    room -= bytes.size();
+    return true;
+  };
+  auto new_line = [&]() -> Failure {
+    Failure failure = EndRecord();
+    BeginRecord();
+    room = kFreeFormLine;
+    blank_pending = true;
+    holds_item = false;
+    return failure;
+  };
+  for (std::string_view rest : items) {
+    for (;;) {
+      if (blank_pending && rest.size() <= room) {
+        if (!put(" ")) return {kRecordOverflow, 0};
+        blank_pending = false;
+      }
+      if (rest.size() <= room) {
+        if (!put(rest)) return {kRecordOverflow, 0};
+        holds_item = true;
+        break;
+      }
+      if (holds_item) {  // the item starts a new line
+        if (Failure failure = new_line()) return failure;
+        continue;
+      }
+      // Longer than a whole line: fill this one, go on after a blank.
+      std::size_t part = room;
+      if (!put(rest.substr(0, part))) return {kRecordOverflow, 0};
+      rest.remove_prefix(part);
+      if (Failure failure = new_line()) return failure;
+      if (!put(" ")) return {kRecordOverflow, 0};
+      blank_pending = false;
+    }
+  }
+  return EndRecord();
+}
+
+Failure SettleOwedLine(platform::Os& os, DeviceLine& line, platform::Handle fallback) {
+  if (!Owed(line.state)) return {};
+  platform::Handle handle = line.settle_handle.load();
+  if (handle == platform::kNoHandle) handle = fallback;
+  const char lf = kLf;
+  if (int error = os.Write(handle, &lf, 1)) return {kErrorDuringWrite, error};
+  line.state = LineState::Fresh;
+  return {};
+}
+
+Failure SettleBeforeRead(platform::Os& os, DeviceLine& line) {
+  if (line.state == LineState::AfterReturn) {
+    if (Failure failure = SettleOwedLine(os, line, platform::kNoHandle)) return failure;
+  }
+  line.state = LineState::Fresh;
+  return {};
+}
+
+}  // namespace records

@@ -1,0 +1,383 @@
+#include "runtime/frame.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "records/field_reader.h"
+#include "records/record_writer.h"
+
+namespace runtime {
+namespace {
+
+constexpr std::size_t kMaxNameLength = 256;
+constexpr int kKeyboard = 5;
+constexpr int kScreen = 6;
+constexpr int kConsoleReport = 0;
+
+std::string_view TrimBlanks(std::string_view name) {
+  while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  return name;
+}
+
+bool IsStandardHandle(platform::Handle handle) {
+  return handle == platform::kStdin || handle == platform::kStdout ||
+         handle == platform::kStderr;
+}
+
+bool IsDeviceName(std::string_view name) {
+  for (std::string_view device : {"CON", "CONOUT$", "CONIN$", "PRN"}) {
+    if (EqualsIgnoringCase(name, device)) return true;
+  }
+  return false;
+}
+
+bool AccessRefused(int error) {
+  const platform::Errors& e = platform::ErrorNumbers();
+  return error == e.access_denied || error == e.not_permitted || error == e.read_only_fs;
+}
+
+// The statement waiting for a channel that the closing at the end of the run
+// has claimed never starts: the process is about to end.
+void WaitForEnd(platform::Os& os) {
+  for (;;) os.Yield();
+}
+
+}  // namespace
+
+int OpenErrorReport(int os_error) {
+  const platform::Errors& e = platform::ErrorNumbers();
+  if (os_error == e.file_not_found || os_error == e.not_a_directory) return kFileNotFound;
+  if (os_error == e.too_many_files || os_error == e.too_many_files_system) return kOpenFailure;
+  if (AccessRefused(os_error)) return kPermissionDenied;
+  if (os_error == e.no_device || os_error == e.no_such_device_address) return kNoSuchDevice;
+  if (os_error == e.already_exists) return kCannotOverwrite;
+  if (os_error == e.name_too_long || os_error == e.too_many_links) return kFileNameError;
+  return kOpenFailure;
+}
+
+Frame::Frame(platform::Os& os, ExitFunction exit) : os_(os), exit_(exit) {}
+
+// --- Channels ---
+
+Channel& Frame::FindChannel(int number) {
+  Channel& channel = table_.slot(number);
+  while (channel.busy.exchange(true)) WaitForEnd(os_);
+  if (!channel.present.load()) {
+    channel.number = number;
+    channel.connected = false;
+    channel.present.store(true);
+  }
+  return channel;
+}
+
+int Frame::Connect(Channel& channel, const std::string& name, bool for_read, bool create) {
+  channel.read_only = false;
+  if (EqualsIgnoringCase(name, "CON") || EqualsIgnoringCase(name, "CONOUT$")) {
+    channel.handle = platform::kStdout;
+  } else if (EqualsIgnoringCase(name, "CONIN$")) {
+    channel.handle = platform::kStdin;
+  } else {
+    bool printer = EqualsIgnoringCase(name, "PRN");
+    auto open = [&](bool read_only) {
+      if (printer) return os_.OpenPrinter(read_only);
+      platform::OpenMode mode = read_only ? platform::OpenMode::kReadOnly
+                                : create  ? platform::OpenMode::kReadWriteCreate
+                                          : platform::OpenMode::kReadWriteExisting;
+      return os_.Open(name, mode);
+    };
+    platform::OpenOutcome outcome = open(for_read && !printer);
+    if (outcome.handle == platform::kNoHandle && AccessRefused(outcome.error)) {
+      // Refused for writing: one more try for reading only.
+      outcome = open(true);
+      channel.read_only = outcome.handle != platform::kNoHandle;
+    }
+    if (outcome.handle == platform::kNoHandle) return outcome.error;
+    channel.handle = outcome.handle;
+  }
+  channel.name = name;
+  Describe(channel);
+  return 0;
+}
+
+void Frame::Describe(Channel& channel) {
+  channel.stream_type = os_.TypeOf(channel.handle);
+  channel.is_terminal = os_.IsTerminal(channel.handle);
+  channel.blank_null = true;
+  channel.system_error = 0;
+}
+
+// A channel used before it is opened: connected to the name in QUAV<n> when
+// set, else to its standard stream (5: input, 6: output, others: error).
+void Frame::ConnectDefault(Channel& channel, bool first_use_is_read) {
+  std::string env_name = "QUAV" + std::to_string(channel.number);
+  if (std::optional<std::string> setting = os_.GetEnv(env_name.c_str())) {
+    std::string name(TrimBlanks(*setting));
+    if (!IsDeviceName(name)) name = os_.FullPath(name);
+    if (int error = Connect(channel, name, first_use_is_read, !first_use_is_read)) {
+      channel.name = name;
+      channel.system_error = static_cast<std::uint32_t>(error);
+      Discard(channel);
+      ReportFailure(OpenErrorReport(error), channel);
+    }
+  } else {
+    channel.name = channel.number == kKeyboard ? "CONIN$" : "CONOUT$";
+    channel.handle = channel.number == kKeyboard ? platform::kStdin
+                     : channel.number == kScreen ? platform::kStdout
+                                                 : platform::kStderr;
+    channel.read_only = false;
+    Describe(channel);
+  }
+  channel.carriage = records::CarriageControl::kList;
+  Join(channel);
+}
+
+void Frame::Join(Channel& channel) {
+  channel.link = table_.Join(LinkKey(channel.name, channel.is_terminal));
+  if (channel.link == nullptr) ReportFailure(kInsufficientMemory, channel);
+  channel.connected = true;
+  channels_used_.store(true);
+}
+
+void Frame::OpenChannel(int number, std::string_view requested) {
+  Channel& channel = FindChannel(number);
+  if (channel.connected) {
+    Release(channel);
+    return;
+  }
+  std::string name(TrimBlanks(requested.substr(0, kMaxNameLength)));
+  if (int error = Connect(channel, name, false, true)) {
+    channel.name = name;
+    channel.system_error = static_cast<std::uint32_t>(error);
+    Discard(channel);
+    ReportFailure(OpenErrorReport(error), channel);
+  }
+  channel.carriage = records::CarriageControl::kAsa;
+  Join(channel);
+  Release(channel);
+}
+
+bool Frame::CloseSteps(Channel& channel) {
+  bool ok = true;
+  if (channel.carriage == records::CarriageControl::kAsa && channel.link != nullptr) {
+    if (records::Failure failure =
+            records::SettleOwedLine(os_, channel.link->line, channel.handle)) {
+      channel.system_error = static_cast<std::uint32_t>(failure.os_error);
+      ok = false;
+    }
+  }
+  ChannelTable::Leave(channel.link);
+  channel.link = nullptr;
+  if (!IsStandardHandle(channel.handle)) {
+    int error = os_.Close(channel.handle);
+    if (error != 0 && ok) {
+      channel.system_error = error > 0 ? static_cast<std::uint32_t>(error) : 0;
+      ok = false;
+    }
+  } else if (channel.handle == platform::kStdin && channel.input.read_ahead() > 0 &&
+             channel.stream_type == platform::StreamType::kDiskFile) {
+    // Give the bytes read ahead back to a later reader of the file. A pipe or
+    // a terminal cannot take them back; they are simply not used.
+    if (int error = os_.SeekBack(channel.handle, channel.input.read_ahead())) {
+      if (ok) channel.system_error = static_cast<std::uint32_t>(error);
+      ok = false;
+    }
+  }
+  channel.handle = platform::kNoHandle;
+  channel.connected = false;
+  return ok;
+}
+
+void Frame::Discard(Channel& channel) {
+  channel.connected = false;
+  channel.present.store(false);
+}
+
+void Frame::CloseChannel(int number) {
+  Channel& channel = FindChannel(number);
+  if (channel.connected && !CloseSteps(channel)) {
+    // The channel's name is gone with the close: the report shows "Unknown".
+    channel.name = std::string(kUnknownFile);
+    Discard(channel);
+    ReportFailure(kCloseError, channel);
+  }
+  channel.name.clear();
+  Discard(channel);
+  Release(channel);
+}
+
+void Frame::ExitClosing() {
+  if (!channels_used_.exchange(false)) return;
+  for (int number = 0; number < ChannelTable::kMaxChannels; ++number) {
+    Channel& channel = table_.slot(number);
+    if (!channel.present.load()) continue;
+    if (channel.busy.exchange(true)) continue;  // in a statement on the main thread
+    if (channel.connected && !CloseSteps(channel)) {
+      ReportLine line = FormatReportLine(kCloseError, number, kUnknownFile);
+      WriteReportLine(line.view());
+      End(CodeOf(kCloseError).value());
+    }
+    Discard(channel);
+    // Left claimed: the run is ending, no statement may use it again.
+  }
+}
+
+// --- Statements ---
+
+Channel& Frame::ForWrite(int number) {
+  Channel& channel = FindChannel(number);
+  if (!channel.connected) ConnectDefault(channel, false);
+  if (channel.read_only) ReportFailure(kWriteToReadOnly, channel);
+  return channel;
+}
+
+Channel& Frame::ForRead() {
+  Channel& channel = FindChannel(kKeyboard);
+  if (!channel.connected) ConnectDefault(channel, true);
+  return channel;
+}
+
+void Frame::FreeWrite(int number, std::span<const std::string_view> items) {
+  Channel& channel = ForWrite(number);
+  records::RecordWriter writer(os_, channel.handle, channel.carriage, channel.link->line,
+                               channel.buffer);
+  if (records::Failure failure = writer.FreeFormWrite(items)) {
+    channel.system_error = static_cast<std::uint32_t>(failure.os_error);
+    ReportFailure(failure.number, channel);
+  }
+  Release(channel);
+}
+
+void Frame::LaidOutWrite(int number, records::Layout layout,
+                         std::span<const records::Item> items) {
+  Channel& channel = ForWrite(number);
+  records::RecordWriter writer(os_, channel.handle, channel.carriage, channel.link->line,
+                               channel.buffer);
+  if (records::Failure failure = records::LaidOutWrite(writer, layout, items)) {
+    channel.system_error = static_cast<std::uint32_t>(failure.os_error);
+    ReportFailure(failure.number, channel);
+  }
+  Release(channel);
+}
+
+int Frame::AnswerRead(records::Layout layout, std::int32_t* target) {
+  Channel& channel = ForRead();
+  int status =
+      records::AnswerRead(channel.input, os_, channel.handle, channel.link->line, layout, target);
+  Release(channel);
+  return status;
+}
+
+int Frame::AnswerRead(records::Layout layout, float* target) {
+  Channel& channel = ForRead();
+  int status =
+      records::AnswerRead(channel.input, os_, channel.handle, channel.link->line, layout, target);
+  Release(channel);
+  return status;
+}
+
+void Frame::PauseRead() {
+  Channel& channel = ForRead();
+  std::string_view line;
+  if (records::Failure failure =
+          channel.input.TakeLine(os_, channel.handle, channel.link->line, &line)) {
+    channel.system_error = static_cast<std::uint32_t>(failure.os_error);
+    ReportFailure(failure.number == records::kEndOfInput ? kEndOfFileDuringRead : failure.number,
+                  channel);
+  }
+  Release(channel);
+}
+
+void Frame::FailKeyboardRead(int status) {
+  Channel& channel = FindChannel(kKeyboard);
+  ReportFailure(status == records::kEndOfInput ? kEndOfFileDuringRead : status, channel);
+}
+
+bool Frame::KeyboardIsTerminal() {
+  Channel& channel = ForRead();
+  bool terminal = channel.is_terminal;
+  Release(channel);
+  return terminal;
+}
+
+// --- Reports and the end of the run ---
+
+void Frame::WriteReportLine(std::string_view line) {
+  if (report_handle_ == platform::kNoHandle) {
+    report_handle_ = platform::kStderr;
+    if (std::optional<std::string> file = os_.GetEnv("QUAV0")) {
+      std::string path = os_.FullPath(std::string(TrimBlanks(*file)));
+      platform::OpenOutcome outcome = os_.Open(path, platform::OpenMode::kWriteAppendCreate);
+      if (outcome.handle != platform::kNoHandle) report_handle_ = outcome.handle;
+    }
+  }
+  // A failure to write a report is not reported.
+  (void)os_.Write(report_handle_, line.data(), line.size());
+}
+
+// An owed line on the screen gets its LF first, so that the report starts on
+// a new line where the screen and the error stream share the terminal.
+void Frame::SettleScreenBeforeReport() {
+  for (int number : {kScreen, kConsoleReport}) {
+    Channel& channel = table_.slot(number);
+    if (!channel.present.load() || !channel.connected || channel.link == nullptr) continue;
+    if (channel.handle != platform::kStdout || !records::Owed(channel.link->line.state)) continue;
+    if (records::Failure failure =
+            records::SettleOwedLine(os_, channel.link->line, channel.handle)) {
+      WriteReportLine(FormatSystemErrorLine(os_.ErrorText(failure.os_error), failure.os_error)
+                          .view());
+    }
+    return;
+  }
+}
+
+void Frame::ReportFailure(int number, Channel& channel) {
+  SettleScreenBeforeReport();
+  if (channel.system_error != 0) {
+    int error = static_cast<int>(channel.system_error);
+    std::optional<std::string> text = os_.ErrorText(error);
+    std::optional<std::string_view> description;
+    if (text) description = *text;
+    WriteReportLine(FormatSystemErrorLine(description, error).view());
+    channel.system_error = 0;
+  }
+  Release(channel);
+  ReportLine line = FormatReportLine(number, channel.number, channel.name);
+  WriteReportLine(line.view());
+  ExitClosing();
+  End(CodeOf(number).value());
+}
+
+void Frame::PlainReport(int number, std::string_view word) {
+  ReportLine line = FormatReportLine(number, 0, word);
+  WriteReportLine(line.view());
+  if (!CodeOf(number).severe()) return;
+  ExitClosing();
+  End(CodeOf(number).value());
+}
+
+void Frame::StopProgram() {
+  if (stopping_.exchange(true)) End(0);
+  ExitClosing();
+  End(0);
+}
+
+void Frame::ConsoleInterrupt(platform::ControlEvent event) {
+  std::string_view word = kControlC;
+  std::uint32_t status = 0;
+  switch (event) {
+    case platform::ControlEvent::kInterrupt: break;
+    case platform::ControlEvent::kBreak: word = kControlBreak, status = 1; break;
+    case platform::ControlEvent::kClose: word = kWindowClose, status = 2; break;
+  }
+  PlainReport(kProgramAborting, word);
+  ExitClosing();
+  End(status);
+}
+
+void Frame::End(std::uint32_t status) {
+  exit_(status);
+  std::abort();  // an exit function that returned
+}
+
+}  // namespace runtime

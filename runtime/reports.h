@@ -1,0 +1,95 @@
+// Run-time reports: the message catalogue and the one-line form of every
+// report ("quavex: severe (29): file not found, unit 9, file PRN"). Formatting
+// is pure and allocation-free (it also serves in signal context); writing a
+// report and ending the run belong to the frame (frame.h).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace runtime {
+
+enum class Severity : std::uint32_t { kInfo = 1, kError = 2, kSevere = 3 };
+
+// A report code: severity class in bits 31-30, report number in bits 15-0.
+// The code of a severe report is the run's exit status.
+class ReportCode {
+ public:
+  constexpr ReportCode(Severity severity, std::uint16_t number)
+      : value_((static_cast<std::uint32_t>(severity) << 30) | number) {}
+
+  constexpr std::uint32_t value() const { return value_; }
+  constexpr int number() const { return static_cast<int>(value_ & 0xFFFF); }
+  constexpr Severity severity() const { return static_cast<Severity>(value_ >> 30); }
+  constexpr bool severe() const { return severity() == Severity::kSevere; }
+
+ private:
+  std::uint32_t value_;
+};
+
+// Report numbers.
+inline constexpr int kPermissionDenied = 9;
+inline constexpr int kCannotOverwrite = 10;
+inline constexpr int kInputRecordTooLong = 22;
+inline constexpr int kEndOfFileDuringRead = 24;
+inline constexpr int kCloseError = 28;
+inline constexpr int kFileNotFound = 29;
+inline constexpr int kOpenFailure = 30;
+inline constexpr int kErrorDuringWrite = 38;
+inline constexpr int kErrorDuringRead = 39;
+inline constexpr int kInsufficientMemory = 41;
+inline constexpr int kNoSuchDevice = 42;
+inline constexpr int kFileNameError = 43;
+inline constexpr int kWriteToReadOnly = 47;
+inline constexpr int kRecordOverflow = 66;
+inline constexpr int kAccessViolation = 157;
+inline constexpr int kArithmeticException = 165;
+inline constexpr int kIllegalInstruction = 168;
+inline constexpr int kProgramAborting = 200;
+inline constexpr int kDivisionFlaw = 201;
+
+struct CatalogueEntry {
+  ReportCode code;
+  std::string_view text;  // may hold "%d" (channel number) and "%s" (name, event word)
+};
+
+// `MessageCatalogue`: the entry of a report number; nullopt when unknown.
+std::optional<CatalogueEntry> MessageCatalogue(int number);
+
+// The code of a catalogued report number (severe for an unknown one).
+ReportCode CodeOf(int number);
+
+// A formatted line, ended by CR LF. Long enough for the longest OS error text
+// (1024 bytes) behind its prefix.
+class ReportLine {
+ public:
+  static constexpr std::size_t kCapacity = 1152;
+
+  std::string_view view() const { return {bytes_.data(), size_}; }
+  void Append(std::string_view text);
+  void AppendNumber(std::int64_t value);
+
+ private:
+  std::array<char, kCapacity> bytes_;
+  std::size_t size_ = 0;
+};
+
+// "<severity word> (<number>): <text with %d and %s filled>" CR LF.
+ReportLine FormatReportLine(int number, int unit, std::string_view name);
+
+// "quavex: <OS description>" CR LF, or, without a description,
+// "quavex: FormatMessage failed for sysmem message number <n>" CR LF.
+ReportLine FormatSystemErrorLine(std::optional<std::string_view> description, int error_number);
+
+// The event words of report 200.
+inline constexpr std::string_view kControlC = "control-C";
+inline constexpr std::string_view kControlBreak = "control-BREAK";
+inline constexpr std::string_view kWindowClose = "window-CLOSE";
+
+// The file shown by a close error, made after the channel's name is gone.
+inline constexpr std::string_view kUnknownFile = "\"Unknown\"";
+
+}  // namespace runtime

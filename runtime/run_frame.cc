@@ -1,0 +1,76 @@
+#include "runtime/run_frame.h"
+
+#include <cstdint>
+
+#include "platform/os.h"
+
+namespace runtime {
+namespace {
+
+// The frame of the run, reachable from the interrupt thread and the
+// processor-exception handler.
+Frame* g_frame = nullptr;
+
+void OnControlEvent(platform::ControlEvent event) { g_frame->ConsoleInterrupt(event); }
+
+void OnProcessorException(platform::ProcessorException kind) {
+  switch (kind) {
+    case platform::ProcessorException::kAccessViolation:
+      g_frame->PlainReport(kAccessViolation);
+      break;
+    case platform::ProcessorException::kIllegalInstruction:
+      g_frame->PlainReport(kIllegalInstruction);
+      break;
+    case platform::ProcessorException::kArithmetic:
+      g_frame->PlainReport(kArithmeticException);
+      break;
+  }
+}
+
+}  // namespace
+
+bool SwitchIsTrue(const std::optional<std::string>& value) {
+  if (!value || value->empty()) return false;
+  char first = (*value)[0];
+  if (first == 't' || first == 'T' || first == 'y' || first == 'Y') return true;
+  bool any_non_zero = false;
+  for (char c : *value) {
+    if (c < '0' || c > '9') return false;
+    if (c != '0') any_non_zero = true;
+  }
+  return any_non_zero;
+}
+
+double DivisionResidue() {
+  // volatile: the division must happen at run time, not in the compiler.
+  volatile double dividend = 4195835.0;
+  volatile double divisor = 3145727.0;
+  double x = dividend;
+  double y = divisor;
+  return x - (x / y) * y;
+}
+
+void DivisionCheck(Frame& frame) {
+  if (DivisionResidue() == 0.0) return;
+  if (SwitchIsTrue(frame.os().GetEnv("QUA_RUN_FLAWED_PENTIUM"))) return;
+  frame.PlainReport(kDivisionFlaw);
+}
+
+void StartRun(MainRoutine main_routine) {
+  platform::Os& os = platform::SystemOs();
+  static Frame frame(os, platform::ExitProcess);
+  g_frame = &frame;
+  platform::SetFloatingPointEnvironment();
+  platform::StartControlEventThread(OnControlEvent);
+  // No error dialogs exist here; the switch is read and has nothing to do.
+  (void)SwitchIsTrue(os.GetEnv("QUA_NOERROR_DIALOGS"));
+  platform::SetFloatingPointEnvironment();
+  if (!SwitchIsTrue(os.GetEnv("QUA_IGNORE_EXCEPTIONS"))) {
+    platform::CatchProcessorExceptions(OnProcessorException);
+  }
+  main_routine(frame);
+  frame.ExitClosing();
+  platform::ExitProcess(0);
+}
+
+}  // namespace runtime

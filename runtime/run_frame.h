@@ -1,0 +1,30 @@
+// Start of the run: the floating-point environment, the console control
+// events, the environment switches; then the main routine.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "runtime/frame.h"
+
+namespace runtime {
+
+using MainRoutine = void (*)(Frame& frame);
+
+// Sets up the run on the real OS and calls `main_routine`, which ends the run
+// itself; should it return, every channel is closed and the status is 0.
+[[noreturn]] void StartRun(MainRoutine main_routine);
+
+// An environment switch: true when set and its value begins with t, T, y or
+// Y, or is decimal digits only and not 0 in value.
+bool SwitchIsTrue(const std::optional<std::string>& value);
+
+// 4195835 - (4195835 / 3145727) x 3145727 in binary64, divided at run time;
+// 0 on a processor whose division is right.
+double DivisionResidue();
+
+// The first act of the main routine: a flawed division ends the run with
+// report 201, unless QUA_RUN_FLAWED_PENTIUM is true.
+void DivisionCheck(Frame& frame);
+
+}  // namespace runtime

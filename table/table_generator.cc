@@ -1,0 +1,82 @@
+#include "table/table_generator.h"
+
+#include <array>
+#include <cmath>
+
+#include "table/layouts.h"
+#include "table/saturation_pressure.h"
+
+namespace table {
+namespace {
+
+constexpr int kColumns = 10;
+constexpr int kRowsPerGroup = 5;
+constexpr int kRowsPerPage = 40;
+constexpr std::int32_t kFirstUnitsLabel = 30;
+
+struct TableKind {
+  double row_step;          // degrees between rows
+  std::int64_t label_step;  // also the count divisor
+  const CodedLayout* header;
+};
+
+TableKind KindOf(std::int32_t pitch_number) {
+  switch (pitch_number) {
+    case 1: return {1.0, 1, &HeaderPitch01};
+    case 2: return {10.0, 10, &HeaderPitch1};
+    default: return {100.0, 100, &HeaderPitch10};
+  }
+}
+
+// The column temperature i of a row, rounded once to binary32. At pitch
+// number 1 the step i x 0.1 is formed as i / 10.
+float ColumnTemperature(float base, int i, std::int32_t pitch_number) {
+  double step = pitch_number == 1   ? static_cast<double>(i) / 10.0
+                : pitch_number == 2 ? static_cast<double>(i)
+                                    : static_cast<double>(i) * 10.0;
+  return static_cast<float>(static_cast<double>(base) + step);
+}
+
+// Truncation toward zero; the caller has made sure the value fits.
+std::int64_t WholeDegrees(float bound) {
+  if (std::isnan(bound)) return INT32_MIN;
+  return static_cast<std::int64_t>(std::trunc(bound));
+}
+
+}  // namespace
+
+void TableGenerator(ReportSink& sink, float tmin, float tmax, std::int32_t pitch_number) {
+  const TableKind kind = KindOf(pitch_number);
+  sink.Write(*kind.header, {});
+  const std::int64_t imax = WholeDegrees(tmax);
+  const std::int64_t imin = WholeDegrees(tmin);
+  const std::int64_t rows = (imax - imin) / kind.label_step + 1;
+
+  std::array<records::Item, 1 + kColumns> items;
+  int group = 0;
+  int page = 0;
+  std::int64_t label = imin;
+  for (std::int64_t m = 0; m < rows; ++m, label += kind.label_step) {
+    float base = static_cast<float>(static_cast<double>(tmin) +
+                                    static_cast<double>(m) * kind.row_step);
+    items[0] = records::Item::Integer(static_cast<std::int32_t>(label));
+    for (int i = 0; i < kColumns; ++i) {
+      items[1 + i] =
+          records::Item::Real(SaturationPressure(ColumnTemperature(base, i, pitch_number)));
+    }
+    sink.Write(label < kFirstUnitsLabel ? RowTenths : RowUnits, items);
+    if (++group == kRowsPerGroup) {
+      sink.Write(BlankRecord, {});
+      group = 0;
+    }
+    if (++page == kRowsPerPage) {
+      sink.Write(PageEject, {});
+      sink.Write(*kind.header, {});
+      page = 0;
+      group = 0;
+    }
+  }
+  sink.Write(PageEject, {});
+}
+
+}  // namespace table

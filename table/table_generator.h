@@ -1,0 +1,31 @@
+// Generation of one vapour-pressure table: a page header, rows of ten
+// pressures grouped by blank lines in fives and paged every forty rows, and a
+// final page eject.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "records/laid_out_write.h"
+#include "records/layout.h"
+
+namespace table {
+
+// Where the table's records go: laid-out writes on the report channel. A
+// failure to write is the sink's to handle (it ends the run); the table goes
+// on only after a successful write.
+class ReportSink {
+ public:
+  virtual void Write(records::Layout layout, std::span<const records::Item> items) = 0;
+
+ protected:
+  ~ReportSink() = default;
+};
+
+// Writes the whole table for the bounds and the pitch number (1: columns
+// 0.1 degree apart, 2: 1 degree, 3: 10 degrees). Requires tmin < tmax, or a
+// NaN bound, and bounds whose truncations toward zero fit 32 bits; the row
+// count and labels are formed in 64 bits so that nothing wraps around.
+void TableGenerator(ReportSink& sink, float tmin, float tmax, std::int32_t pitch_number);
+
+}  // namespace table
