@@ -6,16 +6,17 @@ namespace table {
 // Returns the pressure in Pa for the temperature `celsius` in degrees Celsius.
 //
 // ln P = -6096.9385 / x + 21.2409642 - 0.02711193 x + 1.673952e-5 x^2 + 2.433502 ln x,
-// x = celsius + 273.15. Each constant is the binary32 nearest its decimal; the
-// formula is evaluated in binary64 in that order (see saturation_pressure.cc),
-// and exp(a) is rounded once to binary32.
+// x = celsius + 273.15. Each constant is the binary32 nearest its decimal,
+// widened to binary64; every step is a binary64 operation in a fixed order
+// (see saturation_pressure.cc; no fused multiply-add) and only exp(a) is
+// rounded, once, to binary32.
 //
 // Never fails, raises nothing and writes no message; floating-point flags and
 // errno may be set and mean nothing. Special results:
 // - below the binary32 value of -273.15 (x < 0), -inf and NaN: NaN;
 // - exactly the binary32 value of -273.15 (x == 0): 0;
-// - from there up to -227.39... degrees: 0 (the result underflows);
-// - from 2452.57... degrees up to the largest finite float: +inf;
+// - from there up to -227.41531 degrees (binary32 0xc3636a52): 0 (underflow);
+// - from 2452.5845 degrees (binary32 0x4519495a) up to FLT_MAX: +inf;
 // - +inf itself: NaN (the x and x^2 terms give -inf + inf), as the formula has it.
 // The exact binary32 thresholds are pinned in saturation_pressure_test.cc.
 float SaturationPressure(float celsius);
