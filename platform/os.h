@@ -95,7 +95,19 @@ class Os {
   virtual std::optional<std::string> ErrorText(int error) = 0;
   // Gives up the rest of the time slice once.
   virtual void Yield() = 0;
+
+  // From now on, the Shift-JIS bytes written to `handle` reach it converted
+  // to UTF-8, one write still one write (for a terminal whose locale is
+  // UTF-8). A byte that cannot be converted shows as "?".
+  virtual void RenderShiftJisAsUtf8(Handle handle) = 0;
 };
+
+// Whether the locale of the environment (LC_CTYPE) has the UTF-8 character set.
+bool LocaleIsUtf8();
+
+// Shift-JIS (code page 932) to UTF-8 through the C library's iconv. Appends
+// to `out`; a byte that cannot be converted becomes "?".
+void ShiftJisToUtf8(std::string_view in, std::string* out);
 
 // The real OS of this platform; lives for the whole run.
 Os& SystemOs();

@@ -2,6 +2,9 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <fenv.h>
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <limits.h>
 #include <pthread.h>
 #include <sched.h>
@@ -9,6 +12,7 @@
 #include <spawn.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -79,6 +83,28 @@ OpenOutcome SpawnWithPipe(const std::vector<std::string>& words) {
   return {fds[1], 0};
 }
 
+// ASCII reads the same in Shift-JIS and UTF-8.
+bool IsAscii(const char* data, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) {
+    if (static_cast<unsigned char>(data[i]) >= 0x80) return false;
+  }
+  return true;
+}
+
+// Writes all bytes, going on after a partial write or a signal.
+int WriteAll(Handle handle, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = write(handle, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
 class PosixOs final : public Os {
  public:
   ReadOutcome Read(Handle handle, char* buffer, std::size_t size) override {
@@ -88,17 +114,15 @@ class PosixOs final : public Os {
   }
 
   int Write(Handle handle, const char* data, std::size_t size) override {
-    while (size > 0) {
-      ssize_t n = write(handle, data, size);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return errno;
-      }
-      data += n;
-      size -= static_cast<std::size_t>(n);
+    if (handle == utf8_handle_ && !IsAscii(data, size)) {
+      rendered_.clear();
+      ShiftJisToUtf8({data, size}, &rendered_);
+      return WriteAll(handle, rendered_.data(), rendered_.size());
     }
-    return 0;
+    return WriteAll(handle, data, size);
   }
+
+  void RenderShiftJisAsUtf8(Handle handle) override { utf8_handle_ = handle; }
 
   int Close(Handle handle) override {
     pid_t child = 0;
@@ -186,6 +210,10 @@ class PosixOs final : public Os {
   }
 
   void Yield() override { sched_yield(); }
+
+ private:
+  Handle utf8_handle_ = kNoHandle;
+  std::string rendered_;  // reused: no allocation per record once grown
 };
 
 void (*g_control_handler)(ControlEvent) = nullptr;
@@ -216,6 +244,38 @@ void OnProcessorException(int sig) {
 }
 
 }  // namespace
+
+bool LocaleIsUtf8() {
+  if (setlocale(LC_CTYPE, "") == nullptr) return false;
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
+}
+
+void ShiftJisToUtf8(std::string_view in, std::string* out) {
+  // One converter for the run; conversions happen on the main thread only.
+  static iconv_t converter = iconv_open("UTF-8", "CP932");
+  if (converter == reinterpret_cast<iconv_t>(-1)) {
+    out->append(in);
+    return;
+  }
+  iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  char* source = const_cast<char*>(in.data());
+  std::size_t left = in.size();
+  char chunk[512];
+  while (left > 0) {
+    char* target = chunk;
+    std::size_t room = sizeof chunk;
+    std::size_t result = iconv(converter, &source, &left, &target, &room);
+    out->append(chunk, static_cast<std::size_t>(target - chunk));
+    if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
+      // Not convertible (or a lead byte without its trail byte): show "?".
+      out->push_back('?');
+      ++source;
+      --left;
+      iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+}
 
 const Errors& ErrorNumbers() {
   static const Errors errors = {

@@ -56,6 +56,13 @@ void DivisionCheck(Frame& frame) {
   frame.PlainReport(kDivisionFlaw);
 }
 
+bool ConsoleWantsUtf8(platform::Os& os) {
+  if (std::optional<std::string> setting = os.GetEnv("QUA_CONSOLE_UTF8")) {
+    return SwitchIsTrue(setting);
+  }
+  return os.IsTerminal(platform::kStdout) && platform::LocaleIsUtf8();
+}
+
 void StartRun(MainRoutine main_routine) {
   platform::Os& os = platform::SystemOs();
   static Frame frame(os, platform::ExitProcess);
@@ -65,6 +72,7 @@ void StartRun(MainRoutine main_routine) {
   // No error dialogs exist here; the switch is read and has nothing to do.
   (void)SwitchIsTrue(os.GetEnv("QUA_NOERROR_DIALOGS"));
   platform::SetFloatingPointEnvironment();
+  if (ConsoleWantsUtf8(os)) os.RenderShiftJisAsUtf8(platform::kStdout);
   if (!SwitchIsTrue(os.GetEnv("QUA_IGNORE_EXCEPTIONS"))) {
     platform::CatchProcessorExceptions(OnProcessorException);
   }

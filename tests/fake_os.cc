@@ -1,0 +1,98 @@
+#include "tests/fake_os.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace testing_support {
+
+void ThrowingExit(std::uint32_t status) { throw ProcessExit{status}; }
+
+platform::ReadOutcome FakeOs::Read(platform::Handle handle, char* buffer, std::size_t size) {
+  std::deque<ReadStep>& script = reads_[handle];
+  if (script.empty()) return {0, 0};
+  ReadStep& step = script.front();
+  if (step.error != 0) {
+    int error = step.error;
+    script.pop_front();
+    return {0, error};
+  }
+  if (step.bytes.empty()) {
+    script.pop_front();
+    return {0, 0};
+  }
+  std::size_t n = std::min(size, step.bytes.size());
+  std::memcpy(buffer, step.bytes.data(), n);
+  step.bytes.erase(0, n);
+  if (step.bytes.empty()) script.pop_front();
+  return {n, 0};
+}
+
+int FakeOs::Write(platform::Handle handle, const char* data, std::size_t size) {
+  auto it = write_errors_.find(handle);
+  if (it != write_errors_.end()) {
+    int error = it->second.first;
+    if (!it->second.second) write_errors_.erase(it);
+    return error;
+  }
+  written_[handle].append(data, size);
+  writes_[handle].emplace_back(data, size);
+  return 0;
+}
+
+int FakeOs::Close(platform::Handle handle) {
+  closed.push_back(handle);
+  auto it = close_errors_.find(handle);
+  return it == close_errors_.end() ? 0 : it->second;
+}
+
+int FakeOs::SeekBack(platform::Handle handle, std::size_t bytes) {
+  seeks.emplace_back(handle, bytes);
+  return seek_error_.value_or(0);
+}
+
+bool FakeOs::IsTerminal(platform::Handle handle) {
+  auto it = terminals_.find(handle);
+  return it != terminals_.end() && it->second;
+}
+
+platform::StreamType FakeOs::TypeOf(platform::Handle handle) {
+  auto it = types_.find(handle);
+  return it == types_.end() ? platform::StreamType::kCharacterDevice : it->second;
+}
+
+platform::OpenOutcome FakeOs::NextOpen(const std::string& what) {
+  opened.push_back(what);
+  if (!open_errors_.empty()) {
+    int error = open_errors_.front();
+    open_errors_.pop_front();
+    if (error != 0) return {platform::kNoHandle, error};
+  }
+  return {next_handle_++, 0};
+}
+
+platform::OpenOutcome FakeOs::Open(const std::string& path, platform::OpenMode mode) {
+  open_modes.push_back(mode);
+  return NextOpen(path);
+}
+
+platform::OpenOutcome FakeOs::OpenPrinter(bool read_only) {
+  open_modes.push_back(read_only ? platform::OpenMode::kReadOnly
+                                 : platform::OpenMode::kWriteAppendCreate);
+  return NextOpen("PRN");
+}
+
+std::optional<std::string> FakeOs::GetEnv(const char* name) {
+  auto it = env_.find(name);
+  if (it == env_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<std::string> FakeOs::ErrorText(int error) {
+  if (error == 2) return std::string("No such file or directory");
+  if (error == 28) return std::string("No space left on device");
+  if (error == 13) return std::string("Permission denied");
+  if (error == 32) return std::string("Broken pipe");
+  return std::nullopt;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,100 @@
+// An in-memory OS for unit tests: scripted reads per handle, captured bytes
+// per handle, injected errors on open, write, read, close and seek.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/os.h"
+
+namespace testing_support {
+
+// What the fake's exit function throws in place of ending the process.
+struct ProcessExit {
+  std::uint32_t status;
+};
+[[noreturn]] void ThrowingExit(std::uint32_t status);
+
+class FakeOs : public platform::Os {
+ public:
+  // One scripted outcome of a read: bytes (at most the size asked, the rest
+  // stays for the next read), or an error, or the end (empty bytes).
+  struct ReadStep {
+    std::string bytes;
+    int error = 0;
+  };
+
+  // Scripts for reads on `handle`; when the script is used up, reads end.
+  void QueueRead(platform::Handle handle, std::string bytes) {
+    reads_[handle].push_back({std::move(bytes), 0});
+  }
+  void QueueReadError(platform::Handle handle, int error) {
+    reads_[handle].push_back({"", error});
+  }
+  void QueueEnd(platform::Handle handle) { reads_[handle].push_back({"", 0}); }
+
+  // Every write to `handle`, concatenated, and one entry per write call.
+  std::string written(platform::Handle handle) const {
+    auto it = written_.find(handle);
+    return it == written_.end() ? std::string() : it->second;
+  }
+  const std::vector<std::string>& writes(platform::Handle handle) { return writes_[handle]; }
+
+  // The next write to `handle` (or every one, when `sticky`) fails with `error`.
+  void FailWrites(platform::Handle handle, int error, bool sticky = true) {
+    write_errors_[handle] = {error, sticky};
+  }
+  void FailClose(platform::Handle handle, int error) { close_errors_[handle] = error; }
+  void FailSeek(int error) { seek_error_ = error; }
+  // The next Open or OpenPrinter fails with `error`; a second entry for the
+  // read-only retry.
+  void FailOpens(std::vector<int> errors) { open_errors_ = std::deque<int>(errors.begin(), errors.end()); }
+
+  void SetTerminal(platform::Handle handle, bool terminal) { terminals_[handle] = terminal; }
+  void SetType(platform::Handle handle, platform::StreamType type) { types_[handle] = type; }
+  void SetEnv(const std::string& name, std::string value) { env_[name] = std::move(value); }
+
+  std::vector<platform::Handle> closed;
+  std::vector<std::pair<platform::Handle, std::size_t>> seeks;
+  std::vector<std::string> opened;  // paths, "PRN" for the printer
+  int yields = 0;
+
+  // platform::Os
+  platform::ReadOutcome Read(platform::Handle handle, char* buffer, std::size_t size) override;
+  int Write(platform::Handle handle, const char* data, std::size_t size) override;
+  int Close(platform::Handle handle) override;
+  int SeekBack(platform::Handle handle, std::size_t bytes) override;
+  bool IsTerminal(platform::Handle handle) override;
+  platform::StreamType TypeOf(platform::Handle handle) override;
+  platform::OpenOutcome Open(const std::string& path, platform::OpenMode mode) override;
+  platform::OpenOutcome OpenPrinter(bool read_only) override;
+  std::optional<std::string> GetEnv(const char* name) override;
+  std::string FullPath(const std::string& name) override { return "/cwd/" + name; }
+  std::optional<std::string> ErrorText(int error) override;
+  void Yield() override { ++yields; }
+  void RenderShiftJisAsUtf8(platform::Handle handle) override { utf8_handle = handle; }
+  platform::Handle utf8_handle = platform::kNoHandle;
+
+  std::vector<platform::OpenMode> open_modes;
+
+ private:
+  platform::OpenOutcome NextOpen(const std::string& what);
+
+  std::map<platform::Handle, std::deque<ReadStep>> reads_;
+  std::map<platform::Handle, std::string> written_;
+  std::map<platform::Handle, std::vector<std::string>> writes_;
+  std::map<platform::Handle, std::pair<int, bool>> write_errors_;
+  std::map<platform::Handle, int> close_errors_;
+  std::map<platform::Handle, bool> terminals_;
+  std::map<platform::Handle, platform::StreamType> types_;
+  std::map<std::string, std::string> env_;
+  std::deque<int> open_errors_;
+  std::optional<int> seek_error_;
+  platform::Handle next_handle_ = 10;
+};
+
+}  // namespace testing_support
