@@ -33,8 +33,9 @@ bool ConvertRealField(std::string_view field, float* value);
 // Exposed for the tests only.
 namespace field_conversion_detail {
 
-// The range of the P(k) table: wide enough for q of up to 19 significant
-// digits (k >= -45 - 19) and for k <= 39 - 1.
+// The range of the P(k) table. F10.0 needs -55..38 (n <= 10 digits,
+// -45 <= n + k <= 39); up to 19 kept significant digits in wider fields need
+// k >= -45 - 19 = -64.
 inline constexpr int kMinPowerOfTen = -64;
 inline constexpr int kMaxPowerOfTen = 39;
 

@@ -19,6 +19,13 @@ void EditInteger(std::int32_t value, std::size_t width, char* out);
 //          -0.04f -> "    0.0" (no sign on a value that rounds to zero)
 //   F7.0:  2.5f -> "     3.", 999999.5f -> "*******"
 //   F4.2:  0.5f -> "0.50", -0.5f -> "-.50" (the leading "0" only when it fits)
+// Special values (d = 0: all of them `width` asterisks):
+//   NaN " NaN   ", infinities " Infinity" / " -Infinity" left-justified
+//   (asterisks when they do not fit), subnormals in exponent form:
+//   F7.1: 5e-39f -> "0.5E-38", -5e-39f -> "-.5E-38".
+// Any width and any number of decimals are exact (fraction digits past the
+// binary32's own, at most 149, are zeros); the time taken grows with `width`
+// and `decimals`. Allocates nothing, never fails.
 void EditReal(float value, std::size_t width, unsigned decimals, char* out);
 
 }  // namespace records
