@@ -1,0 +1,142 @@
+#!/usr/bin/env python3
+"""Whole-process benchmark of the program against the reference writer.
+
+Workloads (answers on standard input, output to /dev/null and into a pipe):
+  W   one table, TMIN 0, TMAX 999999, pitch number 1 (1,000,000 rows)
+  W2  3,000 cycles of TMIN -100, TMAX 200, pitch number 1 (903,000 rows)
+The reference writer replays the program's own records, captured beforehand,
+one write per record. Runs are paired (A B A B ...); the figure is the median
+of the pair-by-pair time ratios, with its spread. Also: peak memory on W and on
+a 100-row table, and one short cycle (11-row table) against a minimal C++
+program that prints 20 lines.
+
+  whole_program.py BUILD_DIR [--runs N] [--quick]
+"""
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def answers_w():
+    return b"2\n0\n999999\n1\n2\n"
+
+
+def answers_w2(cycles=3000):
+    cycle = b"2\n-100\n200\n1\n"
+    return (cycle + b"1\n") * (cycles - 1) + cycle + b"2\n"
+
+
+def answers_short():
+    return b"2\n0\n100\n2\n2\n"
+
+
+def answers_100_rows():
+    return b"2\n0\n99\n1\n2\n"
+
+
+def run_timed(argv, stdin_bytes, sink):
+    """Runs argv once; returns (seconds, exit status)."""
+    with tempfile.TemporaryFile() as answers:
+        answers.write(stdin_bytes)
+        answers.seek(0)
+        start = time.perf_counter()
+        if sink == "null":
+            with open(os.devnull, "wb") as out:
+                proc = subprocess.run(argv, stdin=answers, stdout=out)
+            status = proc.returncode
+        else:
+            proc = subprocess.Popen(argv, stdin=answers, stdout=subprocess.PIPE)
+            while proc.stdout.read(1 << 20):
+                pass
+            status = proc.wait()
+        elapsed = time.perf_counter() - start
+    return elapsed, status
+
+
+def peak_rss_kib(argv, stdin_bytes):
+    """Peak resident memory of one run, in KiB, measured in a fresh child."""
+    code = (
+        "import resource, subprocess, sys, os\n"
+        "p = subprocess.run(sys.argv[1:], stdin=sys.stdin, stdout=subprocess.DEVNULL)\n"
+        "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)\n"
+    )
+    with tempfile.TemporaryFile() as answers:
+        answers.write(stdin_bytes)
+        answers.seek(0)
+        out = subprocess.run([sys.executable, "-c", code] + argv, stdin=answers,
+                             capture_output=True, check=True)
+    return int(out.stdout.decode().split()[-1])
+
+
+def capture(build, stdin_bytes, path):
+    with tempfile.TemporaryFile() as answers:
+        answers.write(stdin_bytes)
+        answers.seek(0)
+        subprocess.run([os.path.join(build, "record_capture"), path], stdin=answers,
+                       stdout=subprocess.DEVNULL, check=False)
+
+
+def paired(program, reference, stdin_bytes, sink, runs):
+    ratios, a_times, b_times = [], [], []
+    for _ in range(runs):
+        a, status = run_timed(program, stdin_bytes, sink)
+        if status != 0:
+            raise SystemExit(f"program exited with {status}")
+        b, _ = run_timed(reference, b"", sink)
+        a_times.append(a)
+        b_times.append(b)
+        ratios.append(a / b)
+    return ratios, a_times, b_times
+
+
+def describe(name, ratios, a_times, b_times):
+    med = statistics.median(ratios)
+    print(f"{name:28s} ratio median {med:.3f}  (min {min(ratios):.3f}, max {max(ratios):.3f}); "
+          f"program {statistics.median(a_times):.3f} s, reference {statistics.median(b_times):.3f} s")
+    return med
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build")
+    parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--quick", action="store_true", help="small workloads, for a smoke run")
+    args = parser.parse_args()
+    build = os.path.abspath(args.build)
+    program = [os.path.join(build, "morvandelquistor")]
+
+    workloads = [("W", answers_w()), ("W2", answers_w2())]
+    if args.quick:
+        workloads = [("W (quick)", b"2\n0\n9999\n1\n2\n"), ("W2 (quick)", answers_w2(30))]
+
+    with tempfile.TemporaryDirectory() as tmp:
+        for name, answers in workloads:
+            path = os.path.join(tmp, "capture.bin")
+            capture(build, answers, path)
+            reference = [os.path.join(build, "reference_writer"), path]
+            for sink in ("null", "pipe"):
+                ratios, a, b = paired(program, reference, answers, sink, args.runs)
+                describe(f"{name} to {'/dev/null' if sink == 'null' else 'a pipe'}", ratios, a, b)
+
+    rss_w = peak_rss_kib(program, answers_w() if not args.quick else b"2\n0\n9999\n1\n2\n")
+    rss_100 = peak_rss_kib(program, answers_100_rows())
+    rss_min = peak_rss_kib([os.path.join(build, "minimal_program")], b"")
+    print(f"peak memory: W {rss_w} KiB, 100-row table {rss_100} KiB, minimal C++ program {rss_min} KiB")
+
+    short, minimal = [], []
+    for _ in range(max(args.runs, 21)):
+        t, _ = run_timed(program, answers_short(), "null")
+        short.append(t)
+        t, _ = run_timed([os.path.join(build, "minimal_program")], b"", "null")
+        minimal.append(t)
+    ratio = statistics.median(short) / statistics.median(minimal)
+    print(f"short cycle (11 rows) {statistics.median(short) * 1e3:.2f} ms, "
+          f"minimal program {statistics.median(minimal) * 1e3:.2f} ms, ratio {ratio:.3f}")
+
+
+if __name__ == "__main__":
+    main()
