@@ -1,0 +1,455 @@
+"""Shared helpers of the end-to-end tests: running the real executable and
+building the bytes it must write, from the specification's rules.
+
+The dialogue's texts are written here as Python str and encoded to Shift-JIS
+(code page 932) by Python, not copied from the C++ headers, so that the tests
+check the program's texts independently.
+
+Environment:
+  MORV_BINARY     the executable (default /work/main/build-e2e/morvandelquistor)
+  MORV_BUILD_DIR  the build directory holding the `pressure` tool (default: the
+                  binary's directory)
+"""
+
+import dataclasses
+import fractions
+import functools
+import os
+import shutil
+import struct
+import subprocess
+import tempfile
+
+BINARY = os.path.abspath(
+    os.environ.get("MORV_BINARY", "/work/main/build-e2e/morvandelquistor"))
+BUILD_DIR = os.environ.get("MORV_BUILD_DIR", os.path.dirname(BINARY))
+PRESSURE_TOOL = os.path.join(BUILD_DIR, "pressure")
+
+# Exit statuses as a POSIX parent sees them: the low 8 bits of the code.
+STATUS_EOF = 0xC0000018 & 0xFF          # report 24
+STATUS_CLOSE_ERROR = 0xC000001C & 0xFF  # report 28
+STATUS_NOT_FOUND = 0xC000001D & 0xFF    # report 29
+STATUS_WRITE_ERROR = 0xC0000026 & 0xFF  # report 38
+
+
+def sj(text):
+    """Shift-JIS bytes of a Python str."""
+    return text.encode("cp932")
+
+
+# --- The dialogue's texts (Part 1.1, Part 2.3), with their byte lengths ---
+
+TITLE = "Morvandelquistor (Ver.1.10)"
+ASK_DESTINATION = "計算結果は、印字しますか？"
+PROMPT_DESTINATION = " 1･･･印字する  2･･･印字しない："
+REENTER = "入力エラーです。再入力してください"
+PROMPT_TMIN = " 下限温度 TMIN.(deg C):"
+PROMPT_TMAX = " 上限温度 TMAX.(deg C):"
+BOUNDS_REVERSED = "下限温度が上限温度より大きくなりました"
+PITCH_MENU = [
+    "*****************************",
+    "*     計算ピッチ選択表      *",
+    "*****************************",
+    "*  1  0.1 ﾄﾞﾋﾟｯﾁ(0.1 STEP)  *",
+    "*  2  1.0 ﾄﾞﾋﾟｯﾁ(1.0 STEP)  *",
+    "*  3 10.0 ﾄﾞﾋﾟｯﾁ( 10 STEP)  *",
+    "*****************************",
+]
+PROMPT_PITCH = " 計算ピッチ（番号）を選択: "
+REENTER_PITCH = "入力エラーです。再入力して下さい。"
+PROMPT_PAPER = " 用紙をセットしてください "
+END_MENU = [
+    "***************************",
+    "*  1 ･･ つぎの計算をする  *",
+    "*  2 ･･ メニューに戻る    *",
+    "***************************",
+]
+PROMPT_NEXT = " 番号を選択してください(1,2): "
+REENTER_NEXT = "エラーです。再入力して下さい。"
+
+_LENGTHS = {
+    ASK_DESTINATION: 26, PROMPT_DESTINATION: 31, REENTER: 34, PROMPT_TMIN: 23,
+    PROMPT_TMAX: 23, BOUNDS_REVERSED: 38, PROMPT_PITCH: 27, REENTER_PITCH: 34,
+    PROMPT_PAPER: 26, PROMPT_NEXT: 30, REENTER_NEXT: 30, TITLE: 27,
+}
+for _text, _length in _LENGTHS.items():
+    assert len(sj(_text)) == _length, (_text, len(sj(_text)))
+for _line in PITCH_MENU:
+    assert len(sj(_line)) == 29, _line
+for _line in END_MENU:
+    assert len(sj(_line)) == 27, _line
+
+# Run-time reports (Part 4.3) as whole lines.
+def report_line(text):
+    return b"quavex: " + text.encode("ascii") + b"\r\n"
+
+
+EOF_REPORT = report_line("severe (24): end-of-file during read, unit 5, file CONIN$")
+ENOENT_LINE = report_line("No such file or directory")
+PRN_NOT_FOUND = report_line("severe (29): file not found, unit 9, file PRN")
+CONTROL_C = b"quavex: error (200): program aborting due to control-C event"
+CONTROL_BREAK = b"quavex: error (200): program aborting due to control-BREAK event"
+WINDOW_CLOSE = b"quavex: error (200): program aborting due to window-CLOSE event"
+
+
+# --- Running the program ---
+
+@dataclasses.dataclass
+class Result:
+    stdout: bytes
+    stderr: bytes
+    status: int  # the exit status, or -N for death by signal N
+
+
+def base_env(**extra):
+    """The environment of a run: no printer or stream settings inherited, and
+    the given variables added (a value of None removes the variable)."""
+    env = {k: v for k, v in os.environ.items()
+           if not (k.startswith("QUAV") or k.startswith("QUA_"))}
+    env["LC_ALL"] = "C"
+    for key, value in extra.items():
+        if value is None:
+            env.pop(key, None)
+        else:
+            env[key] = value
+    return env
+
+
+def run(stdin=b"", env=None, stdout=subprocess.PIPE, timeout=60, cwd=None):
+    """Runs the program with `stdin` bytes on a pipe (or a file object)."""
+    if env is None:
+        env = base_env()
+    stdin_arg = subprocess.PIPE if isinstance(stdin, (bytes, bytearray)) else stdin
+    with subprocess.Popen([BINARY], stdin=stdin_arg, stdout=stdout,
+                          stderr=subprocess.PIPE, env=env, cwd=cwd) as proc:
+        try:
+            out, err = proc.communicate(
+                stdin if stdin_arg is subprocess.PIPE else None, timeout=timeout)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.communicate()
+            raise
+        return Result(out if out is not None else b"", err, proc.returncode)
+
+
+class TempDir:
+    """A private temporary directory per test (the suites run in parallel)."""
+
+    def __init__(self):
+        self.path = tempfile.mkdtemp(prefix="morv-e2e-")
+
+    def join(self, name):
+        return os.path.join(self.path, name)
+
+    def cleanup(self):
+        shutil.rmtree(self.path, ignore_errors=True)
+
+
+def answers(*lines):
+    """Piped keyboard lines, each ended by LF."""
+    return b"".join((line.encode("ascii") if isinstance(line, str) else line) + b"\n"
+                    for line in lines)
+
+
+# --- Field editing (Part 3.2) ---
+
+def f32(x):
+    """x rounded to single precision (to nearest, ties to even)."""
+    return struct.unpack("<f", struct.pack("<f", x))[0]
+
+
+def f32_bits(x):
+    return struct.unpack("<I", struct.pack("<f", x))[0]
+
+
+def edit_integer(value, width):
+    text = str(value)
+    return (b"*" * width) if len(text) > width else text.rjust(width).encode("ascii")
+
+
+def edit_real(value, width, decimals):
+    """Fw.d editing of a single-precision value, rounded a half away from zero
+    on its exact value."""
+    if value != value:
+        if decimals == 0 or width < 4:
+            return b"*" * width
+        return b" NaN".ljust(width)
+    if value in (float("inf"), float("-inf")):
+        if decimals == 0:
+            return b"*" * width
+        text = b" " + (b"-" if value < 0 else b"") + b"Infinity"
+        return b"*" * width if len(text) > width else text.ljust(width)
+    if value != 0 and abs(value) < 2.0 ** -126:
+        raise NotImplementedError("subnormal values do not occur in these tests")
+    exact = fractions.Fraction(value)
+    scaled = abs(exact) * 10 ** decimals
+    rounded = int(scaled + fractions.Fraction(1, 2))  # floor of a non-negative
+    negative = exact < 0 and rounded != 0
+    integer_part, fraction_part = divmod(rounded, 10 ** decimals)
+    text = ("-" if negative else "") + (str(integer_part) if integer_part else "") + "."
+    if decimals:
+        text += str(fraction_part).rjust(decimals, "0")
+    if len(text) > width:
+        return b"*" * width
+    if integer_part == 0 and len(text) < width:
+        point = text.index(".")
+        text = text[:point] + "0" + text[point:]
+    return text.rjust(width).encode("ascii")
+
+
+# --- Saturation pressures, from the `pressure` tool ---
+
+@functools.lru_cache(maxsize=None)
+def _pressures_of(bits_tuple):
+    if not os.access(PRESSURE_TOOL, os.X_OK):
+        raise FileNotFoundError(
+            f"{PRESSURE_TOOL} is missing: build the target `pressure` or set MORV_BUILD_DIR")
+    request = "".join(f"0x{bits:08x}\n" for bits in bits_tuple).encode("ascii")
+    done = subprocess.run([PRESSURE_TOOL], input=request, capture_output=True, check=True)
+    lines = done.stdout.decode("ascii").split("\n")[:len(bits_tuple)]
+    result = []
+    for line, bits in zip(lines, bits_tuple):
+        fields = line.split()
+        assert int(fields[0], 16) == bits, (line, bits)
+        result.append(struct.unpack("<f", struct.pack("<I", int(fields[1], 16)))[0])
+    return result
+
+
+def pressures(temperatures):
+    """SaturationPressure of each single-precision temperature."""
+    return _pressures_of(tuple(f32_bits(t) for t in temperatures))
+
+
+# --- The table (Parts 2.2, 2.3) as ASA records ---
+
+HEADER_TITLE = b"***** Morvandelquistor(Ver.1.10) *****"
+assert len(HEADER_TITLE) == 38
+
+# The column headings record of each header, by the layouts of Part 2.3:
+# 1X, "Temp", then ten headings each ending in print column 13 + 7k.
+_HEADING_01 = b" Temp" + b" " * 6 + b"0.0" + b"".join(b" " * 4 + b"0.%d" % k for k in range(1, 10))
+_HEADING_1 = b" Temp" + b" " * 8 + b"0" + b"".join(b" " * 6 + b"%d" % k for k in range(1, 10))
+_HEADING_10 = b" Temp" + b" " * 7 + b"00" + b"".join(b" " * 5 + b"%d0" % k for k in range(1, 10))
+for _heading in (_HEADING_01, _HEADING_1, _HEADING_10):
+    assert len(_heading) == 77  # the last heading ends in print column 76
+    assert _heading[76:77] == b"9" or _heading[75:77] == b"90"
+
+_KINDS = {  # pitch number: (row step, label step, header notice length, heading)
+    1: (1.0, 1, 42, _HEADING_01),
+    2: (10.0, 10, 33, _HEADING_1),
+    3: (100.0, 100, 33, _HEADING_10),
+}
+
+
+def header_records(pitch, notice):
+    _, _, notice_length, heading = _KINDS[pitch]
+    assert len(notice) == notice_length, (pitch, notice)
+    return [
+        b" " * 22 + HEADER_TITLE + b" " * 11 + b"Unit: Pa",
+        b" " * 22 + notice,
+        b"",
+        heading,
+        b"",
+    ]
+
+
+def whole_degrees(bound):
+    return int(bound)  # truncation toward zero
+
+
+def table_rows(tmin, tmax, pitch):
+    """(label, base, [ten column temperatures]) of every row."""
+    row_step, label_step, _, _ = _KINDS[pitch]
+    tmin = f32(tmin)
+    tmax = f32(tmax)
+    imin, imax = whole_degrees(tmin), whole_degrees(tmax)
+    difference = imax - imin
+    quotient = abs(difference) // label_step  # division truncating toward zero
+    count = (quotient if difference >= 0 else -quotient) + 1
+    rows = []
+    label = imin
+    for m in range(max(count, 0)):
+        base = f32(tmin + m * row_step)
+        if pitch == 1:
+            columns = [f32(base + i / 10.0) for i in range(10)]
+        elif pitch == 2:
+            columns = [f32(base + float(i)) for i in range(10)]
+        else:
+            columns = [f32(base + i * 10.0) for i in range(10)]
+        rows.append((label, base, columns))
+        label += label_step
+    return rows
+
+
+def row_record(label, values):
+    if label < 30:
+        return b" " + edit_integer(label, 4) + b"   " + b"".join(edit_real(v, 7, 1) for v in values)
+    return b" " + edit_integer(label, 4) + b"  " + b"".join(edit_real(v, 7, 0) for v in values)
+
+
+def table_records(tmin, tmax, pitch, notice):
+    """Every record of a table, first byte the ASA control character."""
+    rows = table_rows(tmin, tmax, pitch)
+    all_pressures = pressures([t for _, _, columns in rows for t in columns])
+    records = header_records(pitch, notice)
+    group = page = 0
+    for index, (label, _, _) in enumerate(rows):
+        records.append(row_record(label, all_pressures[10 * index:10 * index + 10]))
+        group += 1
+        if group == 5:
+            records.append(b" ")
+            group = 0
+        page += 1
+        if page == 40:
+            records.append(b"1")
+            records.extend(header_records(pitch, notice))
+            page = group = 0
+    records.append(b"1")
+    return records
+
+
+def asa_bytes(records, close=True):
+    """The bytes of records written under ASA carriage control on a device
+    whose line state starts Fresh (Part 3.1), and the close's LF."""
+    out = bytearray()
+    owed = False
+    for record in records:
+        control, text = (record[:1], record[1:]) if record else (b" ", b"")
+        if control == b"1":
+            out += b"\f" + text + b"\r"
+        elif control == b"+":
+            out += text + b"\r"
+        elif control == b"0":
+            out += (b"\n" if owed else b"") + b"\n" + text + b"\r"
+        else:
+            out += (b"\n" if owed else b"") + text + b"\r"
+        owed = True
+    if close and owed:
+        out += b"\n"
+    return bytes(out)
+
+
+def table_bytes(tmin, tmax, pitch, notices):
+    """The whole table as the report channel receives it, close included."""
+    return asa_bytes(table_records(tmin, tmax, pitch, notices[pitch]))
+
+
+# --- The dialogue's bytes on channel 6 (list carriage control, Part 3.1) ---
+
+ERASE = b" \x1b[2J\r\n"
+
+
+class Screen:
+    """Builds expected standard output: free-form writes are blank + text +
+    CR LF, an empty line CR LF, a prompt its literal alone (a piped answer is
+    not echoed)."""
+
+    def __init__(self, notices):
+        self.notices = notices
+        self.out = bytearray()
+
+    def bytes(self):
+        return bytes(self.out)
+
+    def free(self, text):
+        self.out += b" " + sj(text) + b"\r\n"
+        return self
+
+    def empty(self):
+        self.out += b"\r\n"
+        return self
+
+    def prompt(self, text):
+        self.out += sj(text)
+        return self
+
+    def raw(self, data):
+        self.out += data
+        return self
+
+    def erase(self):
+        self.out += ERASE
+        return self
+
+    # Steps of Part 1.1.
+    def banner(self):
+        self.erase()
+        self.out += b" " + sj(TITLE) + b"\r\n"
+        self.out += b" " + self.notices["banner"] + b"\r\n"
+        return self
+
+    def destination(self):
+        return self.empty().free(ASK_DESTINATION).prompt(PROMPT_DESTINATION)
+
+    def lower(self):
+        return self.empty().prompt(PROMPT_TMIN)
+
+    def upper(self):
+        return self.empty().prompt(PROMPT_TMAX)
+
+    def pitch_menu(self):
+        for line in PITCH_MENU:
+            self.free(line)
+        return self.empty().prompt(PROMPT_PITCH)
+
+    def paper(self):
+        return self.empty().prompt(PROMPT_PAPER)
+
+    def screen_table(self, tmin, tmax, pitch):
+        self.erase()
+        self.out += table_bytes(tmin, tmax, pitch, self.notices)
+        return self
+
+    def end_menu(self):
+        for line in END_MENU:
+            self.free(line)
+        return self.empty().prompt(PROMPT_NEXT)
+
+    def questions(self):
+        """Banner to the pitch prompt, every answer accepted at once."""
+        return self.banner().destination().lower().upper().pitch_menu()
+
+    def screen_cycle(self, tmin, tmax, pitch):
+        return self.questions().screen_table(tmin, tmax, pitch).end_menu()
+
+    def printer_cycle(self):
+        return self.questions().paper().end_menu()
+
+
+# --- The notices, whose wording is the implementer's (only lengths fixed) ---
+
+_NOTICES = None
+
+
+def notices():
+    """The 40-byte banner notice and the header notices (42 bytes for pitch
+    number 1, 33 for 2 and 3), read from one run and checked for their lengths
+    and places; the tests then use them to build the expected bytes."""
+    global _NOTICES
+    if _NOTICES is not None:
+        return _NOTICES
+    result = run(answers("2", "0", "1", "1", "1", "2", "0", "1", "2", "1",
+                         "2", "0", "1", "3", "2"))
+    if result.status != 0:
+        raise AssertionError(f"notice discovery run failed: {result}")
+    out = result.stdout
+    found = {}
+    prefix = ERASE + b" " + sj(TITLE) + b"\r\n "
+    if not out.startswith(prefix):
+        raise AssertionError(f"banner not as specified: {out[:80]!r}")
+    end = out.index(b"\r\n", len(prefix))
+    found["banner"] = out[len(prefix):end]
+    if len(found["banner"]) != 40:
+        raise AssertionError(f"banner notice not 40 bytes: {found['banner']!r}")
+    title_record = b" " * 21 + HEADER_TITLE + b" " * 11 + b"Unit: Pa\r\n" + b" " * 21
+    start = 0
+    for pitch in (1, 2, 3):
+        at = out.index(title_record, start) + len(title_record)
+        end = out.index(b"\r", at)
+        notice = out[at:end]
+        if len(notice) != _KINDS[pitch][2] or b"\n" in notice:
+            raise AssertionError(f"header notice of pitch {pitch} wrong: {notice!r}")
+        found[pitch] = notice
+        start = end
+    _NOTICES = found
+    return found
