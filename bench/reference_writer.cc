@@ -1,8 +1,12 @@
 // The speed reference: writes the records of a capture file (see
 // record_capture.cc) to the standard output, one write per record. The whole
-// file is read into memory first, so what remains is the cost of the writes.
+// file is read into memory first; only the writes are timed, and their
+// elapsed seconds are printed on the standard error stream, so the reference
+// is the cost of the writes alone (loading 90 MB would cost it a third of a
+// second more).
 //
 //   reference_writer CAPTURE_FILE
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +33,7 @@ int main(int argc, char** argv) {
     if (read.bytes == 0) break;
   }
   os.Close(file.handle);
+  auto start = std::chrono::steady_clock::now();
   std::size_t at = 0;
   while (at + 4 <= bytes.size()) {
     std::uint32_t length;
@@ -37,5 +42,7 @@ int main(int argc, char** argv) {
     if (os.Write(platform::kStdout, bytes.data() + at, length) != 0) return 1;
     at += length;
   }
+  std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  std::fprintf(stderr, "%.6f\n", elapsed.count());
   return 0;
 }

@@ -4,9 +4,12 @@
 Workloads (answers on standard input, output to /dev/null and into a pipe):
   W   one table, TMIN 0, TMAX 999999, pitch number 1 (1,000,000 rows)
   W2  3,000 cycles of TMIN -100, TMAX 200, pitch number 1 (903,000 rows)
-The reference writer replays the program's own records, captured beforehand,
-one write per record. Runs are paired (A B A B ...); the figure is the median
-of the pair-by-pair time ratios, with its spread. Also: peak memory on W and on
+The reference writer replays the program's own records, captured beforehand
+and held in memory, one write per record, and reports the time of its writes
+alone. The program is timed as a whole process (start-up and reading its
+answers included), so the ratio leans against the program. Runs are paired
+(A B A B ...); the figure is the median of the pair-by-pair time ratios, with
+its spread. Also: peak memory on W and on
 a 100-row table, and one short cycle (11-row table) against a minimal C++
 program that prints 20 lines.
 
@@ -38,22 +41,26 @@ def answers_100_rows():
     return b"2\n0\n99\n1\n2\n"
 
 
-def run_timed(argv, stdin_bytes, sink):
-    """Runs argv once; returns (seconds, exit status)."""
-    with tempfile.TemporaryFile() as answers:
+def run_timed(argv, stdin_bytes, sink, self_timed=False):
+    """Runs argv once; returns (seconds, exit status). A self-timed program
+    prints its own elapsed seconds as the last line of its error stream."""
+    with tempfile.TemporaryFile() as answers, tempfile.TemporaryFile() as errors:
         answers.write(stdin_bytes)
         answers.seek(0)
         start = time.perf_counter()
         if sink == "null":
             with open(os.devnull, "wb") as out:
-                proc = subprocess.run(argv, stdin=answers, stdout=out)
+                proc = subprocess.run(argv, stdin=answers, stdout=out, stderr=errors)
             status = proc.returncode
         else:
-            proc = subprocess.Popen(argv, stdin=answers, stdout=subprocess.PIPE)
-            while proc.stdout.read(1 << 20):
+            proc = subprocess.Popen(argv, stdin=answers, stdout=subprocess.PIPE, stderr=errors)
+            while proc.stdout.read(1 << 16):
                 pass
             status = proc.wait()
         elapsed = time.perf_counter() - start
+        if self_timed:
+            errors.seek(0)
+            elapsed = float(errors.read().split()[-1])
     return elapsed, status
 
 
@@ -86,7 +93,7 @@ def paired(program, reference, stdin_bytes, sink, runs):
         a, status = run_timed(program, stdin_bytes, sink)
         if status != 0:
             raise SystemExit(f"program exited with {status}")
-        b, _ = run_timed(reference, b"", sink)
+        b, _ = run_timed(reference, b"", sink, self_timed=True)
         a_times.append(a)
         b_times.append(b)
         ratios.append(a / b)
