@@ -44,6 +44,7 @@ class CapturingOs final : public platform::Os {
   std::optional<std::string> ErrorText(int e) override { return inner_.ErrorText(e); }
   void Yield() override { inner_.Yield(); }
   void RenderShiftJisAsUtf8(platform::Handle) override {}
+  bool ControlEventArrived() override { return inner_.ControlEventArrived(); }
 
  private:
   platform::Os& inner_;

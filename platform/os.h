@@ -100,6 +100,12 @@ class Os {
   // to UTF-8, one write still one write (for a terminal whose locale is
   // UTF-8). A byte that cannot be converted shows as "?".
   virtual void RenderShiftJisAsUtf8(Handle handle) = 0;
+
+  // Whether a console control event has arrived: pending, or taken by the
+  // control thread. A failure that a hang-up or an interrupt caused (a read
+  // woken with nothing, a write refused) asks this first, so that the event,
+  // not the failure, ends the run.
+  virtual bool ControlEventArrived() = 0;
 };
 
 // Whether the locale of the environment (LC_CTYPE) has the UTF-8 character set.

@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -105,6 +106,8 @@ int WriteAll(Handle handle, const char* data, std::size_t size) {
   return 0;
 }
 
+bool ControlSignalArrived();
+
 class PosixOs final : public Os {
  public:
   ReadOutcome Read(Handle handle, char* buffer, std::size_t size) override {
@@ -123,6 +126,8 @@ class PosixOs final : public Os {
   }
 
   void RenderShiftJisAsUtf8(Handle handle) override { utf8_handle_ = handle; }
+
+  bool ControlEventArrived() override { return ControlSignalArrived(); }
 
   int Close(Handle handle) override {
     pid_t child = 0;
@@ -218,11 +223,13 @@ class PosixOs final : public Os {
 
 void (*g_control_handler)(ControlEvent) = nullptr;
 sigset_t g_control_signals;
+std::atomic<bool> g_control_event_taken{false};
 
 void* ControlEventLoop(void*) {
   for (;;) {
     int sig = 0;
     if (sigwait(&g_control_signals, &sig) != 0) continue;
+    g_control_event_taken.store(true);
     switch (sig) {
       case SIGINT: g_control_handler(ControlEvent::kInterrupt); break;
       case SIGQUIT: g_control_handler(ControlEvent::kBreak); break;
@@ -241,6 +248,16 @@ void OnProcessorException(int sig) {
     case SIGFPE: g_exception_handler(ProcessorException::kArithmetic); break;
     default: g_exception_handler(ProcessorException::kAccessViolation); break;
   }
+}
+
+bool ControlSignalArrived() {
+  if (g_control_event_taken.load()) return true;
+  sigset_t pending;
+  if (sigpending(&pending) != 0) return false;
+  for (int sig : {SIGINT, SIGQUIT, SIGHUP}) {
+    if (sigismember(&pending, sig) == 1) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -321,6 +338,7 @@ void StartControlEventThread(void (*handler)(ControlEvent)) {
   pthread_create(&thread, nullptr, ControlEventLoop, nullptr);
   pthread_detach(thread);
 }
+
 
 void CatchProcessorExceptions(void (*handler)(ProcessorException)) {
   g_exception_handler = handler;

@@ -265,6 +265,7 @@ int Frame::AnswerRead(records::Layout layout, std::int32_t* target) {
   int status =
       records::AnswerRead(channel.input, os_, channel.handle, channel.link->line, layout, target);
   Release(channel);
+  if (status != 0 && status != records::kInputConversionError) GiveWayToInterruption();
   return status;
 }
 
@@ -273,6 +274,7 @@ int Frame::AnswerRead(records::Layout layout, float* target) {
   int status =
       records::AnswerRead(channel.input, os_, channel.handle, channel.link->line, layout, target);
   Release(channel);
+  if (status != 0 && status != records::kInputConversionError) GiveWayToInterruption();
   return status;
 }
 
@@ -326,12 +328,22 @@ void Frame::SettleScreenBeforeReport() {
             records::SettleOwedLine(os_, channel.link->line, channel.handle)) {
       WriteReportLine(FormatSystemErrorLine(os_.ErrorText(failure.os_error), failure.os_error)
                           .view());
+      // Settled all the same: the LF is not tried again when the channel closes.
+      channel.link->line.state = records::LineState::Fresh;
     }
     return;
   }
 }
 
+void Frame::GiveWayToInterruption() {
+  for (int look = 0; look < 2; ++look) {
+    if (interrupting_.load() || os_.ControlEventArrived()) WaitForEnd(os_);
+    os_.Yield();  // an event taken but not yet marked gets its moment
+  }
+}
+
 void Frame::ReportFailure(int number, Channel& channel) {
+  GiveWayToInterruption();
   SettleScreenBeforeReport();
   if (channel.system_error != 0) {
     int error = static_cast<int>(channel.system_error);
@@ -363,6 +375,7 @@ void Frame::StopProgram() {
 }
 
 void Frame::ConsoleInterrupt(platform::ControlEvent event) {
+  interrupting_.store(true);
   std::string_view word = kControlC;
   std::uint32_t status = 0;
   switch (event) {

@@ -86,6 +86,10 @@ class Frame {
   void Discard(Channel& channel);
 
   [[noreturn]] void ReportFailure(int number, Channel& channel);
+  // A failure that a console control event caused (the terminal hung up, a
+  // read woken by the interrupt) is not the run's end: the event is, on the
+  // interrupt thread. Waits for it when one has arrived.
+  void GiveWayToInterruption();
   void SettleScreenBeforeReport();
   void WriteReportLine(std::string_view line);
   [[noreturn]] void End(std::uint32_t status);
@@ -95,6 +99,7 @@ class Frame {
   ChannelTable table_;
   std::atomic<bool> stopping_{false};
   std::atomic<bool> channels_used_{false};
+  std::atomic<bool> interrupting_{false};
   // Where reports go: the standard error stream, or the file named by QUAV0
   // once the first report is made.
   platform::Handle report_handle_ = platform::kNoHandle;

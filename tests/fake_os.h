@@ -78,6 +78,8 @@ class FakeOs : public platform::Os {
   void Yield() override { ++yields; }
   void RenderShiftJisAsUtf8(platform::Handle handle) override { utf8_handle = handle; }
   platform::Handle utf8_handle = platform::kNoHandle;
+  bool ControlEventArrived() override { return control_event_arrived; }
+  bool control_event_arrived = false;
 
   std::vector<platform::OpenMode> open_modes;
 
