@@ -78,6 +78,11 @@ void ReportLine::AppendNumber(std::int64_t value) {
   Append({digits, n});
 }
 
+void ReportLine::EndLine() {
+  size_ = std::min(size_, kCapacity - 2);
+  Append("\r\n");
+}
+
 ReportLine FormatReportLine(int number, int unit, std::string_view name) {
   std::optional<CatalogueEntry> entry = MessageCatalogue(number);
   ReportLine line;
@@ -98,7 +103,7 @@ ReportLine FormatReportLine(int number, int unit, std::string_view name) {
       line.Append(text.substr(i, 1));
     }
   }
-  line.Append("\r\n");
+  line.EndLine();
   return line;
 }
 
@@ -111,7 +116,7 @@ ReportLine FormatSystemErrorLine(std::optional<std::string_view> description, in
     line.Append("FormatMessage failed for sysmem message number ");
     line.AppendNumber(error_number);
   }
-  line.Append("\r\n");
+  line.EndLine();
   return line;
 }
 

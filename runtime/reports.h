@@ -71,6 +71,8 @@ class ReportLine {
   std::string_view view() const { return {bytes_.data(), size_}; }
   void Append(std::string_view text);
   void AppendNumber(std::int64_t value);
+  // Ends the line with CR LF, cutting the text when it would not leave room.
+  void EndLine();
 
  private:
   std::array<char, kCapacity> bytes_;

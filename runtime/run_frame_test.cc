@@ -1,0 +1,106 @@
+#include "runtime/run_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "tests/fake_os.h"
+
+namespace runtime {
+namespace {
+
+using testing_support::FakeOs;
+using testing_support::ProcessExit;
+using testing_support::ThrowingExit;
+
+// --- Environment switches (Part 4.2, StartRun step 3) ---
+
+struct SwitchCase {
+  std::optional<std::string> value;
+  bool expected;
+};
+
+TEST(SwitchIsTrueTest, Table) {
+  const SwitchCase cases[] = {
+      {"yes", true},     {"Y", true},      {"y", true},       {"YES", true},
+      {"true", true},    {"T", true},      {"t", true},       {"TRUE", true},
+      {"1", true},       {"007", true},    {"10", true},      {"99999999999999999999", true},
+      {std::nullopt, false},
+      {"", false},       {"0", false},     {"00", false},     {"000000", false},
+      {"no", false},     {"No", false},    {"false", false},  {"FALSE", false},
+      {"2x", false},     {"x", false},     {" yes", false},   {" 1", false},
+      {"1 ", false},     {"-1", false},    {"+1", false},     {"on", false},
+  };
+  for (const SwitchCase& c : cases) {
+    SCOPED_TRACE(c.value ? "\"" + *c.value + "\"" : std::string("unset"));
+    EXPECT_EQ(SwitchIsTrue(c.value), c.expected);
+  }
+}
+
+// --- Shift-JIS shown as UTF-8 on the console ---
+
+TEST(ConsoleWantsUtf8Test, SettingDecides) {
+  const std::pair<const char*, bool> cases[] = {
+      {"1", true}, {"yes", true}, {"T", true}, {"0", false}, {"no", false}, {"", false},
+  };
+  for (const auto& [value, expected] : cases) {
+    for (bool terminal : {false, true}) {
+      SCOPED_TRACE(std::string(value) + (terminal ? " terminal" : " no terminal"));
+      FakeOs os;
+      os.SetTerminal(platform::kStdout, terminal);
+      os.SetEnv("QUA_CONSOLE_UTF8", value);
+      EXPECT_EQ(ConsoleWantsUtf8(os), expected);
+    }
+  }
+}
+
+TEST(ConsoleWantsUtf8Test, UnsetIsOffWhenStandardOutputIsNoTerminal) {
+  FakeOs os;
+  EXPECT_FALSE(ConsoleWantsUtf8(os));
+}
+
+// --- The division check (Part 4.2, StartRun step 5) ---
+
+TEST(DivisionCheckTest, ResidueIsZeroOnThisMachine) { EXPECT_EQ(DivisionResidue(), 0.0); }
+
+TEST(DivisionCheckTest, DoesNothingOnThisMachine) {
+  FakeOs os;
+  Frame frame(os, ThrowingExit);
+  EXPECT_NO_THROW(DivisionCheck(frame));
+  EXPECT_EQ(os.written(platform::kStdout), "");
+  EXPECT_EQ(os.written(platform::kStderr), "");
+  EXPECT_TRUE(os.opened.empty());
+}
+
+// Whatever the switch says, a correct division gives no report.
+TEST(DivisionCheckTest, SwitchDoesNotMatterOnThisMachine) {
+  for (const char* value : {"yes", "0"}) {
+    FakeOs os;
+    os.SetEnv("QUA_RUN_FLAWED_PENTIUM", value);
+    Frame frame(os, ThrowingExit);
+    EXPECT_NO_THROW(DivisionCheck(frame));
+    EXPECT_EQ(os.written(platform::kStderr), "");
+  }
+}
+
+// The report the check would make: report 201 as a plain report, status
+// 0xC00000C9, nothing else written.
+TEST(DivisionCheckTest, FlawReportFormAndStatus) {
+  FakeOs os;
+  Frame frame(os, ThrowingExit);
+  try {
+    frame.PlainReport(kDivisionFlaw);
+    FAIL() << "report 201 returned";
+  } catch (const ProcessExit& exit) {
+    EXPECT_EQ(exit.status, 0xC00000C9u);
+  }
+  EXPECT_EQ(os.written(platform::kStderr),
+            "quavex: severe (201): Intel Pentium fdiv flaw detected, please update the "
+            "processor\r\n");
+  EXPECT_EQ(os.written(platform::kStdout), "");
+}
+
+}  // namespace
+}  // namespace runtime
