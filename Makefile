@@ -5,7 +5,7 @@
 BUILD      := build
 TEST_BUILD := build-test
 JOBS       ?= $(shell nproc)
-APT_PACKAGES := python3-pexpect python3-mpmath python3-iapws tmux locales
+APT_PACKAGES := python3-pexpect python3-mpmath python3-iapws tmux
 
 .PHONY: all run test deps bench clean
 
