@@ -45,12 +45,15 @@ std::int64_t WholeDegrees(float bound) {
 
 }  // namespace
 
+std::int64_t TableRowCount(float tmin, float tmax, std::int32_t pitch_number) {
+  return (WholeDegrees(tmax) - WholeDegrees(tmin)) / KindOf(pitch_number).label_step + 1;
+}
+
 void TableGenerator(ReportSink& sink, float tmin, float tmax, std::int32_t pitch_number) {
   const TableKind kind = KindOf(pitch_number);
   sink.Write(*kind.header, {});
-  const std::int64_t imax = WholeDegrees(tmax);
   const std::int64_t imin = WholeDegrees(tmin);
-  const std::int64_t rows = (imax - imin) / kind.label_step + 1;
+  const std::int64_t rows = TableRowCount(tmin, tmax, pitch_number);
 
   std::array<records::Item, 1 + kColumns> items;
   int group = 0;

@@ -28,4 +28,12 @@ class ReportSink {
 // count and labels are formed in 64 bits so that nothing wraps around.
 void TableGenerator(ReportSink& sink, float tmin, float tmax, std::int32_t pitch_number);
 
+// The number of rows TableGenerator writes for these bounds (same
+// requirements): (imax - imin) / d + 1 with imin, imax the bounds truncated
+// toward zero and d = 1, 10 or 100 by the pitch number, all in 64 bits; zero
+// or less means a header and no rows. For example -2147483648 and 2147483520
+// (the largest binary32 below 2^31) give 42949672 rows at pitch number 3,
+// where 32-bit arithmetic would wrap around to none.
+std::int64_t TableRowCount(float tmin, float tmax, std::int32_t pitch_number);
+
 }  // namespace table
