@@ -271,7 +271,7 @@ TEST_F(EnvironmentLocaleTest, AMissingLocaleIsNotUtf8) {
 
 // --- The console switch QUA_CONSOLE_UTF8 and the automatic choice ---
 
-class ConsoleWantsUtf8Test : public EnvironmentLocaleTest {
+class ConsoleUtf8AutomaticTest : public EnvironmentLocaleTest {
  protected:
   bool Wants(std::optional<std::string> setting, bool stdout_terminal, const char* lang) {
     testing_support::FakeOs os;
@@ -284,14 +284,14 @@ class ConsoleWantsUtf8Test : public EnvironmentLocaleTest {
   }
 };
 
-TEST_F(ConsoleWantsUtf8Test, UnsetFollowsTerminalAndLocale) {
+TEST_F(ConsoleUtf8AutomaticTest, UnsetFollowsTerminalAndLocale) {
   EXPECT_TRUE(Wants(std::nullopt, true, "C.UTF-8"));
   EXPECT_FALSE(Wants(std::nullopt, false, "C.UTF-8"));  // a file or a pipe
   EXPECT_FALSE(Wants(std::nullopt, true, "C"));
   EXPECT_FALSE(Wants(std::nullopt, false, "C"));
 }
 
-TEST_F(ConsoleWantsUtf8Test, OnlyStandardOutputCountsAsTheConsole) {
+TEST_F(ConsoleUtf8AutomaticTest, OnlyStandardOutputCountsAsTheConsole) {
   testing_support::FakeOs os;
   os.SetTerminal(kStdin, true);
   os.SetTerminal(kStderr, true);
@@ -300,7 +300,7 @@ TEST_F(ConsoleWantsUtf8Test, OnlyStandardOutputCountsAsTheConsole) {
   EXPECT_FALSE(runtime::ConsoleWantsUtf8(os));
 }
 
-TEST_F(ConsoleWantsUtf8Test, TrueValuesForceItOn) {
+TEST_F(ConsoleUtf8AutomaticTest, TrueValuesForceItOn) {
   for (const char* value : {"yes", "Y", "true", "T", "1", "007"}) {
     SCOPED_TRACE(value);
     EXPECT_TRUE(Wants(value, false, "C"));
@@ -310,7 +310,7 @@ TEST_F(ConsoleWantsUtf8Test, TrueValuesForceItOn) {
   }
 }
 
-TEST_F(ConsoleWantsUtf8Test, FalseValuesForceItOff) {
+TEST_F(ConsoleUtf8AutomaticTest, FalseValuesForceItOff) {
   for (const char* value : {"no", "N", "false", "0", "00"}) {
     SCOPED_TRACE(value);
     EXPECT_FALSE(Wants(value, true, "C.UTF-8"));
