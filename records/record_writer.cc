@@ -29,6 +29,8 @@ void RecordBuffer::Begin() {
 bool RecordBuffer::Grow(std::size_t end) {
   std::size_t room = storage_.size() - kHeadroom - kTailroom;
   if (end <= room) return true;
+  // The new size, head and tail bytes included, must not wrap around.
+  if (end > storage_.max_size() - kHeadroom - kTailroom) return false;
   try {
     storage_.resize(kHeadroom + std::max(end, room + kMinimumGrowth) + kTailroom, ' ');
   } catch (const std::bad_alloc&) {
@@ -49,6 +51,9 @@ char* RecordBuffer::Take(std::size_t size) {
 }
 
 Failure RecordWriter::Send(const char* data, std::size_t size) {
+  // An empty no-advance record on a line that owes nothing: no bytes, no
+  // write (a zero-byte write could still fail, e.g. on a closed pipe).
+  if (size == 0) return {};
   int error = os_.Write(handle_, data, size);
   if (error != 0) return {kErrorDuringWrite, error};
   return {};

@@ -58,8 +58,12 @@ class RecordBuffer {
   // `size` bytes at the position, which then advances past them; null when
   // the buffer cannot grow. The caller fills all of them.
   char* Take(std::size_t size);
-  // Moves the position without writing.
-  void Skip(std::size_t n) { position_ += n; }
+  // Moves the position without writing. Saturates instead of wrapping
+  // around, so that a position past memory makes the next Take fail.
+  void Skip(std::size_t n) {
+    position_ = n > static_cast<std::size_t>(-1) - position_ ? static_cast<std::size_t>(-1)
+                                                              : position_ + n;
+  }
 
   void MarkNoAdvance() { no_advance_ = true; }
   bool no_advance() const { return no_advance_; }
