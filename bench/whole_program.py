@@ -65,18 +65,14 @@ def run_timed(argv, stdin_bytes, sink, self_timed=False):
 
 
 def peak_rss_kib(argv, stdin_bytes):
-    """Peak resident memory of one run, in KiB, measured in a fresh child."""
-    code = (
-        "import resource, subprocess, sys, os\n"
-        "p = subprocess.run(sys.argv[1:], stdin=sys.stdin, stdout=subprocess.DEVNULL)\n"
-        "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)\n"
-    )
-    with tempfile.TemporaryFile() as answers:
+    """Peak resident memory of one run, in KiB (GNU time's %M: the program's
+    own, not that of the Python that starts it)."""
+    with tempfile.TemporaryFile() as answers, tempfile.NamedTemporaryFile() as report:
         answers.write(stdin_bytes)
         answers.seek(0)
-        out = subprocess.run([sys.executable, "-c", code] + argv, stdin=answers,
-                             capture_output=True, check=True)
-    return int(out.stdout.decode().split()[-1])
+        subprocess.run(["/usr/bin/time", "-o", report.name, "-f", "%M"] + argv, stdin=answers,
+                       stdout=subprocess.DEVNULL, check=False)
+        return int(open(report.name).read().split()[-1])
 
 
 def capture(build, stdin_bytes, path):

@@ -45,11 +45,10 @@ int TakeField(LineBuffer& buffer, platform::Os& os, platform::Handle handle,
 
 }  // namespace
 
-LineBuffer::LineBuffer() : buffer_(kInitialBufferSize) {}
-
+// The first call makes the initial room; later ones double it.
 bool LineBuffer::Double() {
   try {
-    buffer_.resize(buffer_.size() * 2);
+    buffer_.resize(buffer_.empty() ? kInitialBufferSize : buffer_.size() * 2);
   } catch (const std::bad_alloc&) {
     return false;
   } catch (const std::length_error&) {

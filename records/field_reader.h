@@ -24,8 +24,6 @@ inline constexpr int kInputConversionError = 64;
 // fit, so a line is limited only by memory.
 class LineBuffer {
  public:
-  LineBuffer();
-
   // Takes the next line: its bytes up to the line feed, one CR before the LF
   // dropped, into `*line` (valid until the next call). The failure numbers:
   //   -1  end of input (the stream ended, or the line is only byte 26)

@@ -16,10 +16,9 @@ constexpr std::size_t kFreeFormLine = 80;
 
 }  // namespace
 
-RecordBuffer::RecordBuffer()
-    : storage_(kHeadroom + kInitialRoom + kTailroom, ' ') {}
-
 void RecordBuffer::Begin() {
+  // The room is made at the first record: most channel slots never hold one.
+  if (storage_.empty()) storage_.assign(kHeadroom + kInitialRoom + kTailroom, ' ');
   std::memset(at(0), ' ', length_);
   position_ = 0;
   length_ = 0;
@@ -27,7 +26,7 @@ void RecordBuffer::Begin() {
 }
 
 bool RecordBuffer::Grow(std::size_t end) {
-  std::size_t room = storage_.size() - kHeadroom - kTailroom;
+  std::size_t room = room_size();
   if (end <= room) return true;
   // The new size, head and tail bytes included, must not wrap around.
   if (end > storage_.max_size() - kHeadroom - kTailroom) return false;
@@ -41,7 +40,7 @@ bool RecordBuffer::Grow(std::size_t end) {
   return true;
 }
 
-char* RecordBuffer::Take(std::size_t size) {
+char* RecordBuffer::TakeGrowing(std::size_t size) {
   std::size_t end = position_ + size;
   if (end < position_ || !Grow(end)) return nullptr;
   char* out = at(position_);

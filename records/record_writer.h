@@ -51,13 +51,18 @@ inline constexpr int kRecordOverflow = 66;
 // Invariant: every byte past the length is a blank.
 class RecordBuffer {
  public:
-  RecordBuffer();
-
   // Starts a new record: blanks, position at the first byte, no mark.
   void Begin();
   // `size` bytes at the position, which then advances past them; null when
   // the buffer cannot grow. The caller fills all of them.
-  char* Take(std::size_t size);
+  char* Take(std::size_t size) {
+    std::size_t end = position_ + size;
+    if (end < position_ || end > room_size()) return TakeGrowing(size);
+    char* out = at(position_);
+    position_ = end;
+    if (end > length_) length_ = end;
+    return out;
+  }
   // Moves the position without writing. Saturates instead of wrapping
   // around, so that a position past memory makes the next Take fail.
   void Skip(std::size_t n) {
@@ -68,7 +73,9 @@ class RecordBuffer {
   void MarkNoAdvance() { no_advance_ = true; }
   bool no_advance() const { return no_advance_; }
   std::size_t length() const { return length_; }
-  std::string_view record() const { return {storage_.data() + kHeadroom, length_}; }
+  std::string_view record() const {
+    return storage_.empty() ? std::string_view() : std::string_view(storage_.data() + kHeadroom, length_);
+  }
 
  private:
   friend class RecordWriter;
@@ -77,6 +84,11 @@ class RecordBuffer {
   static constexpr std::size_t kTailroom = 2;
 
   bool Grow(std::size_t end);
+  char* TakeGrowing(std::size_t size);
+  // Bytes the record may take before the buffer grows.
+  std::size_t room_size() const {
+    return storage_.empty() ? 0 : storage_.size() - kHeadroom - kTailroom;
+  }
   char* at(std::size_t offset) { return storage_.data() + kHeadroom + offset; }
 
   std::vector<char> storage_;
