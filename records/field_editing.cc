@@ -118,6 +118,54 @@ void EmitFixed(bool negative, const char* int_digits, std::size_t n_int, const c
   std::memset(p, '0', decimals - n_frac);
 }
 
+// Fields up to this width take the fast path's text assembly.
+constexpr std::size_t kSmallField = 16;
+
+// Copies the last `width` bytes before `end` to `out`, width <= 16, as two
+// overlapping fixed-size copies (no call, no loop).
+inline void CopySmall(const char* end, std::size_t width, char* out) {
+  const char* from = end - width;
+  if (width >= 8) {
+    std::memcpy(out, from, 8);
+    std::memcpy(out + width - 8, end - 8, 8);
+  } else if (width >= 4) {
+    std::memcpy(out, from, 4);
+    std::memcpy(out + width - 4, end - 4, 4);
+  } else {
+    for (std::size_t i = 0; i < width; ++i) out[i] = from[i];
+  }
+}
+
+// The fast path's fixed-point text for n = round(|value| x 10^d) (n < 2^54,
+// d <= 9) in a field of at most 16 bytes, by rules 3 to 6: assembled right to
+// left in a blank-filled buffer, then copied into the field.
+void EmitFixedSmall(bool negative, std::uint64_t n, unsigned decimals, std::size_t width,
+                    char* out) {
+  constexpr std::uint64_t kBlanks = 0x2020202020202020;
+  constexpr std::uint64_t kStars = 0x2A2A2A2A2A2A2A2A;
+  char buf[32];
+  for (int i = 0; i < 4; ++i) std::memcpy(buf + 8 * i, &kBlanks, 8);
+  char* const end = buf + sizeof buf;
+  char* p = end;
+  for (unsigned i = 0; i < decimals; ++i) {
+    *--p = static_cast<char>('0' + n % 10);
+    n /= 10;
+  }
+  *--p = '.';
+  const bool zero_int = n == 0;
+  if (!zero_int) p = WriteDigitsBackward(n, p);
+  std::size_t length = static_cast<std::size_t>(end - p) + (negative ? 1 : 0);
+  if (length > width) {
+    std::memcpy(buf, &kStars, 8);
+    std::memcpy(buf + 8, &kStars, 8);
+    CopySmall(buf + 16, width, out);
+    return;
+  }
+  if (zero_int && length < width) *--p = '0';
+  if (negative) *--p = '-';
+  CopySmall(end, width, out);
+}
+
 // Writes `text` (of `length` bytes) at the start of the field and blanks after
 // it, or asterisks when it does not fit.
 void EmitLeftJustified(const char* text, std::size_t length, std::size_t width, char* out) {
@@ -367,6 +415,11 @@ void EditReal(float value, std::size_t width, unsigned decimals, char* out) {
     n = (scaled + (std::uint64_t{1} << (s - 1))) >> s;
   } else {
     n = 0;  // |value| x 10^d < 2^54 x 2^-64: well below one half.
+  }
+
+  if (width <= kSmallField) {
+    EmitFixedSmall(negative && n != 0, n, decimals, width, out);
+    return;
   }
 
   // Digits of n, zero-padded on the left to at least d digits.

@@ -1,0 +1,85 @@
+// Micro-benchmarks of one table row: its ten pressures, and building and
+// ending its record (the write itself goes to an OS that discards it).
+#include <benchmark/benchmark.h>
+
+#include <array>
+
+#include "records/laid_out_write.h"
+#include "records/record_writer.h"
+#include "table/layouts.h"
+#include "table/saturation_pressure.h"
+
+namespace {
+
+// An OS whose writes vanish; nothing else is used.
+class DiscardingOs final : public platform::Os {
+ public:
+  platform::ReadOutcome Read(platform::Handle, char*, std::size_t) override { return {}; }
+  int Write(platform::Handle, const char* data, std::size_t size) override {
+    benchmark::DoNotOptimize(data);
+    benchmark::DoNotOptimize(size);
+    return 0;
+  }
+  int Close(platform::Handle) override { return 0; }
+  int SeekBack(platform::Handle, std::size_t) override { return 0; }
+  bool IsTerminal(platform::Handle) override { return false; }
+  platform::StreamType TypeOf(platform::Handle) override { return platform::StreamType::kPipe; }
+  platform::OpenOutcome Open(const std::string&, platform::OpenMode) override { return {}; }
+  platform::OpenOutcome OpenPrinter(bool) override { return {}; }
+  std::optional<std::string> GetEnv(const char*) override { return std::nullopt; }
+  std::string FullPath(const std::string& name) override { return name; }
+  std::optional<std::string> ErrorText(int) override { return std::nullopt; }
+  void Yield() override {}
+  void RenderShiftJisAsUtf8(platform::Handle) override {}
+  bool ControlEventArrived() override { return false; }
+};
+
+std::array<records::Item, 11> RowItems(float base) {
+  std::array<records::Item, 11> items;
+  items[0] = records::Item::Integer(static_cast<std::int32_t>(base));
+  for (int i = 0; i < 10; ++i) {
+    float t = static_cast<float>(static_cast<double>(base) + static_cast<double>(i) / 10.0);
+    items[1 + static_cast<std::size_t>(i)] = records::Item::Real(table::SaturationPressure(t));
+  }
+  return items;
+}
+
+void BM_RowPressures(benchmark::State& state) {
+  float base = -100.0f;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(RowItems(base));
+    base = base < 200.0f ? base + 1.0f : -100.0f;
+  }
+}
+BENCHMARK(BM_RowPressures);
+
+// Building and ending one RowUnits record from ready items.
+void BM_RowRecord(benchmark::State& state) {
+  DiscardingOs os;
+  records::DeviceLine line;
+  records::RecordBuffer buffer;
+  records::RecordWriter writer(os, 1, records::CarriageControl::kAsa, line, buffer);
+  std::array<records::Item, 11> items = RowItems(150.0f);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(records::LaidOutWrite(writer, table::RowUnits, items));
+  }
+}
+BENCHMARK(BM_RowRecord);
+
+// A whole row as the table makes it: pressures, then the record.
+void BM_TableRow(benchmark::State& state) {
+  DiscardingOs os;
+  records::DeviceLine line;
+  records::RecordBuffer buffer;
+  records::RecordWriter writer(os, 1, records::CarriageControl::kAsa, line, buffer);
+  float base = -100.0f;
+  for (auto _ : state) {
+    std::array<records::Item, 11> items = RowItems(base);
+    benchmark::DoNotOptimize(
+        records::LaidOutWrite(writer, base < 30.0f ? table::RowTenths : table::RowUnits, items));
+    base = base < 200.0f ? base + 1.0f : -100.0f;
+  }
+}
+BENCHMARK(BM_TableRow);
+
+}  // namespace
