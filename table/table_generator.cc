@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include "table/layouts.h"
 #include "table/saturation_pressure.h"
@@ -37,6 +38,15 @@ float ColumnTemperature(float base, int i, std::int32_t pitch_number) {
   return static_cast<float>(static_cast<double>(base) + step);
 }
 
+// A column's pressure as its field shows it. From kTooWideFrom on every
+// pressure is 999999.5 Pa or more (then +inf), too wide for F7.0 and F7.1
+// alike, so the field shows asterisks whatever the exact value: the column
+// takes +inf without the exponential and the logarithm.
+float ColumnPressure(float celsius) {
+  if (celsius >= kTooWideFrom) return std::numeric_limits<float>::infinity();
+  return SaturationPressure(celsius);
+}
+
 // Truncation toward zero; the caller has made sure the value fits.
 std::int64_t WholeDegrees(float bound) {
   if (std::isnan(bound)) return INT32_MIN;
@@ -65,7 +75,7 @@ void TableGenerator(ReportSink& sink, float tmin, float tmax, std::int32_t pitch
     items[0] = records::Item::Integer(static_cast<std::int32_t>(label));
     for (int i = 0; i < kColumns; ++i) {
       items[1 + i] =
-          records::Item::Real(SaturationPressure(ColumnTemperature(base, i, pitch_number)));
+          records::Item::Real(ColumnPressure(ColumnTemperature(base, i, pitch_number)));
     }
     sink.Write(label < kFirstUnitsLabel ? RowTenths : RowUnits, items);
     if (++group == kRowsPerGroup) {

@@ -22,6 +22,10 @@ class ReportSink {
   ~ReportSink() = default;
 };
 
+// The lowest temperature (179.726425 degrees) from which on every pressure is
+// too wide for the row layouts' fields (999999.5 Pa or more, or +inf).
+inline constexpr float kTooWideFrom = 0x1.6773eep+7f;
+
 // Writes the whole table for the bounds and the pitch number (1: columns
 // 0.1 degree apart, 2: 1 degree, 3: 10 degrees). Requires tmin < tmax, or a
 // NaN bound, and bounds whose truncations toward zero fit 32 bits; the row

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -22,6 +23,7 @@
 #include <tuple>
 #include <vector>
 
+#include "records/field_editing.h"
 #include "records/laid_out_write.h"
 #include "records/record_writer.h"
 #include "table/layouts.h"
@@ -395,8 +397,11 @@ TEST(TableGeneratorTest, TwoRowsAtPitchNumber3) {
     const AsaSink::Call& call = sink.calls[1 + static_cast<std::size_t>(r)];
     EXPECT_EQ(call.items[0].integer, 100 * r);
     for (int i = 0; i < 10; ++i) {
+      // From kTooWideFrom on the row carries +inf: the field shows asterisks
+      // either way.
+      const float t = static_cast<float>(100 * r + 10 * i);
       EXPECT_EQ(call.items[1 + static_cast<std::size_t>(i)].real,
-                SaturationPressure(static_cast<float>(100 * r + 10 * i)));
+                t >= kTooWideFrom ? std::numeric_limits<float>::infinity() : SaturationPressure(t));
     }
   }
   // 180 and 190 degrees are too wide for F7.0 (from about 179.7 on).
@@ -716,4 +721,29 @@ TEST(TableGeneratorGoldenTest, GoldenStructure) {
 }
 
 }  // namespace
+// The table skips computing pressures that cannot fit their field. That is
+// only sound if every temperature from kTooWideFrom up gives 999999.5 Pa or
+// more (asterisks in F7.0 and F7.1 alike) and the one just below does not:
+// checked here for every binary32 up to where the pressure is +inf (above it,
+// the saturation-pressure tests show +inf throughout).
+TEST(TooWideFromTest, EveryTemperatureFromTheThresholdIsTooWide) {
+  const float below = std::nextafter(kTooWideFrom, 0.0f);
+  EXPECT_LT(SaturationPressure(below), 999999.5f);
+  std::uint64_t checked = 0;
+  for (float t = kTooWideFrom; !std::isinf(SaturationPressure(t)); t = std::nextafter(t, 1e9f)) {
+    ASSERT_GE(SaturationPressure(t), 999999.5f) << std::hexfloat << t;
+    ++checked;
+  }
+  EXPECT_GT(checked, 30'000'000u);  // the whole range up to +inf was walked
+
+  // Both row layouts show a value of 999999.5 or more as asterisks.
+  char field[7];
+  for (float p : {999999.5f, 3.0e38f, std::numeric_limits<float>::infinity()}) {
+    records::EditReal(p, 7, 0, field);
+    EXPECT_EQ(std::string(field, 7), "*******");
+    records::EditReal(p, 7, 1, field);
+    EXPECT_EQ(std::string(field, 7), "*******");
+  }
+}
+
 }  // namespace table
