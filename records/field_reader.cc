@@ -65,7 +65,10 @@ Failure LineBuffer::ReadUntilLineFeed(platform::Os& os, platform::Handle handle,
   std::size_t scanned = start_;
   int reads = 0;
   for (;;) {
-    if (const void* lf = std::memchr(buffer_.data() + scanned, '\n', end_ - scanned)) {
+    // (The buffer has no storage before the first read: nothing to scan.)
+    const void* lf =
+        end_ > scanned ? std::memchr(buffer_.data() + scanned, '\n', end_ - scanned) : nullptr;
+    if (lf != nullptr) {
       *line_end = static_cast<std::size_t>(static_cast<const char*>(lf) - buffer_.data());
       return {};
     }

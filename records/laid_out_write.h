@@ -26,8 +26,7 @@ struct Item {
     return item;
   }
   static constexpr Item Real(float value) {
-    Item item{Kind::kInteger, {}};
-    item.kind = Kind::kReal;
+    Item item{Kind::kReal, {}};
     item.real = value;
     return item;
   }

@@ -139,7 +139,7 @@ Failure RecordWriter::FreeFormWrite(std::span<const std::string_view> items) {
   auto put = [&](std::string_view bytes) -> bool {
     char* out = buffer_.Take(bytes.size());
     if (out == nullptr) return false;
-    std::memcpy(out, bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
     room -= bytes.size();
     return true;
   };

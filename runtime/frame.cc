@@ -260,7 +260,8 @@ void Frame::LaidOutWrite(int number, records::Layout layout,
   Release(channel);
 }
 
-int Frame::AnswerRead(records::Layout layout, std::int32_t* target) {
+template <typename Target>
+int Frame::AnswerReadInto(records::Layout layout, Target* target) {
   Channel& channel = ForRead();
   int status =
       records::AnswerRead(channel.input, os_, channel.handle, channel.link->line, layout, target);
@@ -269,13 +270,12 @@ int Frame::AnswerRead(records::Layout layout, std::int32_t* target) {
   return status;
 }
 
+int Frame::AnswerRead(records::Layout layout, std::int32_t* target) {
+  return AnswerReadInto(layout, target);
+}
+
 int Frame::AnswerRead(records::Layout layout, float* target) {
-  Channel& channel = ForRead();
-  int status =
-      records::AnswerRead(channel.input, os_, channel.handle, channel.link->line, layout, target);
-  Release(channel);
-  if (status != 0 && status != records::kInputConversionError) GiveWayToInterruption();
-  return status;
+  return AnswerReadInto(layout, target);
 }
 
 void Frame::PauseRead() {

@@ -71,6 +71,8 @@ class Frame {
   static void Release(Channel& channel) { channel.busy.store(false); }
   Channel& ForWrite(int number);
   Channel& ForRead();
+  template <typename Target>
+  int AnswerReadInto(records::Layout layout, Target* target);
   void ConnectDefault(Channel& channel, bool first_use_is_read);
   // Takes the stream's properties from the OS.
   void Describe(Channel& channel);
