@@ -1,5 +1,7 @@
 #include "records/laid_out_write.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "records/field_editing.h"
@@ -52,13 +54,22 @@ Failure LaidOutWrite(RecordWriter& writer, Layout layout, std::span<const Item> 
       case Code::kSkip: buffer.Skip(cursor.Width()); break;
       case Code::kInteger:
       case Code::kReal: {
-        std::size_t width = cursor.Width();
-        for (std::uint32_t r = cursor.Repeat(); r > 0; --r) {
-          if (next_item == items.size()) return writer.EndRecord();
-          char* out = buffer.Take(width);
+        // The fields of the repeat that have items are taken together.
+        const std::size_t width = cursor.Width();
+        const std::uint32_t repeat = cursor.Repeat();
+        const std::size_t count = std::min<std::size_t>(repeat, items.size() - next_item);
+        if (count > 0) {
+          if (width > SIZE_MAX / count) return {kRecordOverflow, 0};
+          char* out = buffer.Take(width * count);
           if (out == nullptr) return {kRecordOverflow, 0};
-          EditField(cursor.code(), items[next_item++], width, cursor.Decimals(), out);
+          const Code code = cursor.code();
+          const unsigned decimals = cursor.Decimals();
+          for (std::size_t j = 0; j < count; ++j, out += width) {
+            EditField(code, items[next_item++], width, decimals, out);
+          }
         }
+        // A field with no item left ends the record and the statement.
+        if (count < repeat) return writer.EndRecord();
         break;
       }
       case Code::kGroupBegin: {

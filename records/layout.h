@@ -28,11 +28,14 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <span>
 #include <string_view>
+#include <type_traits>
 
 namespace records {
 
@@ -181,7 +184,12 @@ class LayoutCursor {
  private:
   constexpr std::uint32_t Byte(std::size_t i) const { return layout_[offset_ + i]; }
   constexpr std::uint32_t Word32(std::size_t at) const {
-    return Byte(at) | (Byte(at + 1) << 8) | (Byte(at + 2) << 16) | (Byte(at + 3) << 24);
+    if (std::is_constant_evaluated() || std::endian::native != std::endian::little) {
+      return Byte(at) | (Byte(at + 1) << 8) | (Byte(at + 2) << 16) | (Byte(at + 3) << 24);
+    }
+    std::uint32_t word;  // one load on a little-endian machine
+    std::memcpy(&word, layout_.data() + offset_ + at, sizeof word);
+    return word;
   }
   constexpr std::size_t ItemSize() const {
     switch (code()) {
