@@ -78,7 +78,7 @@ Failure RecordWriter::EndListRecord() {
   b.at(length)[0] = ' ';
   b.at(length)[1] = ' ';
   b.no_advance_ = false;
-  if (!failure) line_.state = LineState::Fresh;
+  if (!failure) line_.state.store(LineState::Fresh, std::memory_order_release);
   return failure;
 }
 
@@ -125,8 +125,11 @@ Failure RecordWriter::EndAsaRecord() {
   if (length == 0) *b.at(0) = ' ';
   *b.at(std::max<std::size_t>(length, 1)) = ' ';
   if (!failure) {
-    line_.state = open_line ? LineState::AfterPrompt : LineState::AfterReturn;
-    line_.settle_handle = handle_;
+    // Release stores: a plain move on x86, where the default order would
+    // cost a locked exchange per record.
+    line_.settle_handle.store(handle_, std::memory_order_relaxed);
+    line_.state.store(open_line ? LineState::AfterPrompt : LineState::AfterReturn,
+                      std::memory_order_release);
   }
   return failure;
 }

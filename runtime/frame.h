@@ -68,7 +68,7 @@ class Frame {
  private:
   // Claims the channel for one statement, making its record when absent.
   Channel& FindChannel(int number);
-  static void Release(Channel& channel) { channel.busy.store(false); }
+  static void Release(Channel& channel) { channel.busy.store(false, std::memory_order_release); }
   Channel& ForWrite(int number);
   Channel& ForRead();
   template <typename Target>
