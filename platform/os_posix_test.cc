@@ -1,9 +1,9 @@
-// The UTF-8 rendering of the Shift-JIS console output (issue 7): the
+// The UTF-8 rendering of the Shift-JIS console output: the
 // conversion through iconv, the locale test, the console switch, and the
 // rendering of writes on the real OS.
 //
 // The Shift-JIS inputs are byte literals and the expected UTF-8 texts are the
-// specification's Japanese written as u8 literals, so that neither side comes
+// program's Japanese written as u8 literals, so that neither side comes
 // from the code under test.
 #include <fcntl.h>
 #include <locale.h>
@@ -38,7 +38,7 @@ struct TextCase {
   const char8_t* utf8;
 };
 
-// The dialogue texts of Part 1.1 and the prompts of Part 2.3, in code page 932.
+// The dialogue texts and the prompts, in code page 932.
 // A string is split after a hex escape that an ASCII hex digit follows.
 const TextCase kDialogueTexts[] = {
     {"\x8Cv\x8EZ\x8C\x8B\x89\xCA\x82\xCD\x81" "A\x88\xF3\x8E\x9A\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81H",
@@ -82,7 +82,7 @@ const TextCase kDialogueTexts[] = {
 constexpr std::string_view kKeisanSjis = "\x8Cv\x8EZ";
 const std::string kKeisan = U8(u8"計算");
 
-TEST(ShiftJisToUtf8Test, DialogueTextsBecomeTheSpecificationsJapanese) {
+TEST(ShiftJisToUtf8Test, DialogueTextsBecomeTheirJapanese) {
   for (const TextCase& text : kDialogueTexts) {
     EXPECT_EQ(Convert(text.shift_jis), U8(text.utf8)) << U8(text.utf8);
   }

@@ -1,4 +1,4 @@
-// Console field input (Part 3.3): taking a line from scripted reads, cutting
+// Console field input: taking a line from scripted reads, cutting
 // the field, and the answer read as a whole (the answer-read table).
 #include "records/field_reader.h"
 
@@ -369,7 +369,7 @@ TEST(CutFieldTest, Table) {
 
 constexpr int kNoValue = std::numeric_limits<int>::min();
 
-// One row of the answer-read table of Part 3.3: the line as typed (without its
+// One row of the answer-read table: the line as typed (without its
 // line end), the I4 outcome and the F10.0 outcome.
 struct AnswerCase {
   std::string typed;

@@ -1,6 +1,6 @@
-// The laid-out write (Part 3.2, "The walk"): literals, nX, fields with
+// The laid-out write ("The walk"): literals, nX, fields with
 // repeats, groups, slashes, $, BN, running out of items, and the records that
-// reach the device through RecordWriter (Part 3.1), one write each.
+// reach the device through RecordWriter, one write each.
 #include "records/laid_out_write.h"
 
 #include <gtest/gtest.h>

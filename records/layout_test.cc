@@ -1,4 +1,4 @@
-// The coded form of layouts (Part 3.2, "Layout encoding"): Encode byte for
+// The coded form of layouts ("Layout encoding"): Encode byte for
 // byte, and LayoutCursor reading back what Encode wrote.
 #include "records/layout.h"
 
@@ -30,7 +30,7 @@ std::vector<std::uint8_t> Hex(const std::string& text) {
   return out;
 }
 
-// The example of Part 3.2, byte for byte.
+// The documented encoding example, byte for byte.
 TEST(EncodeTest, SpecExampleRowLayout) {
   constexpr CodedLayout layout = Encode({Lit(" "), I(4), X(2), F(7, 0).Times(10)});
   EXPECT_EQ(Bytes(layout),

@@ -1,4 +1,4 @@
-// Record output and carriage control (Part 3.1): the bytes each record sends
+// Record output and carriage control: the bytes each record sends
 // under list and ASA carriage control, the owed LF of the device's line state,
 // one write per record, failed writes, the free-form 80-byte lines and the
 // record buffer.
@@ -475,7 +475,7 @@ TEST(FreeFormLineTest, Table) {
       // is put; it then fills the rest and goes on after a blank.
       {"80 bytes", {Rep('a', 80)}, {" " + Rep('a', 79), " a"}},
       // Longer than a whole line: no room for the blank before it; it fills
-      // the line and continues after a blank (Part 3.1, step 2 read as
+      // the line and continues after a blank (step 2 of the free-form rule read as
       // written: the blank is put only when the item fits).
       {"100 bytes", {Rep('a', 100)}, {Rep('a', 80), " " + Rep('a', 20)}},
       {"250 bytes", {Rep('a', 250)}, {Rep('a', 80), " " + Rep('a', 79), " " + Rep('a', 79),

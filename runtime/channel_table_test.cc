@@ -10,7 +10,7 @@
 namespace runtime {
 namespace {
 
-// --- Link keys (Part 4.1, "The link key of a channel") ---
+// --- Link keys ("The link key of a channel") ---
 
 struct KeyCase {
   const char* name;
@@ -58,7 +58,7 @@ TEST(EqualsIgnoringCaseTest, Table) {
   EXPECT_TRUE(EqualsIgnoringCase("\x83\x65", "\x83\x65"));
 }
 
-// --- Join and Leave (Part 4.1, `DeviceLink`) ---
+// --- Join and Leave (`DeviceLink`) ---
 
 class ChannelTableTest : public ::testing::Test {
  protected:

@@ -1,5 +1,5 @@
-// The run-time frame over the in-memory OS: channels (Part 4.1), the ends of
-// the run (Part 4.2) and the reports (Part 4.3), with issue 4's mapping of
+// The run-time frame over the in-memory OS: channels, the ends of
+// the run and the reports, with the Linux mapping of
 // the Windows notions to POSIX.
 #include "runtime/frame.h"
 
@@ -150,7 +150,7 @@ class FrameTest : public ::testing::Test {
   Frame frame_{os_, ThrowingExit};
 };
 
-// --- Default connections (Part 4.1, ConnectDefault) ---
+// --- Default connections (ConnectDefault) ---
 
 TEST_F(FrameTest, Channel6ConnectsToStandardOutputOnFirstWrite) {
   Say(6, {"abc"});
@@ -301,7 +301,7 @@ TEST_F(FrameTest, Channel6PaysTheLfOwedByChannel0) {
   EXPECT_EQ(out(), " a\r\nTABLE\r\nROW\r\n b\r\n");
 }
 
-// --- OpenChannel (Part 4.1) ---
+// --- OpenChannel ---
 
 TEST(OpenChannelTest, PrinterInAnyCase) {
   for (const char* name : {"PRN", "prn", "Prn", "pRN", "  PRN  "}) {
@@ -365,7 +365,7 @@ struct OpenErrorCase {
   const char* text;
 };
 
-// Issue 4's mapping of open errors to the reports of Part 4.1: the
+// The mapping of open errors to reports: the
 // system-error line, then the report naming channel 9 and "PRN", then the end
 // of the process with the report code.
 TEST(OpenChannelTest, EveryOpenErrorMapping) {
@@ -477,7 +477,7 @@ TEST_F(FrameTest, SecondCycleStartsAfresh) {
   EXPECT_EQ(os_.closed, (std::vector<Handle>{kFirstOpened, kFirstOpened + 1}));
 }
 
-// --- CloseChannel (Part 4.1) ---
+// --- CloseChannel ---
 
 TEST_F(FrameTest, CloseAfterPrinterTableSendsExactlyOneLf) {
   frame_.OpenChannel(9, "PRN");
@@ -556,7 +556,7 @@ TEST_F(FrameTest, FailedLineFeedAtCloseIsReport28) {
   EXPECT_EQ(os_.closed, std::vector<Handle>{kFirstOpened});
 }
 
-// --- Failed writes and the screen's owed line before a report (Part 4.3) ---
+// --- Failed writes and the screen's owed line before a report ---
 
 TEST_F(FrameTest, FailedPrinterWriteIsReport38ThenClosingPaysTheLine) {
   frame_.OpenChannel(9, "PRN");
@@ -645,7 +645,7 @@ TEST_F(FrameTest, FailedLfBeforeReportGivesASystemErrorLine) {
   EXPECT_EQ(out(), "TABLE\r");
 }
 
-// --- ExitClosing (Part 4.2) ---
+// --- ExitClosing ---
 
 TEST_F(FrameTest, ExitClosingClosesInAscendingOrderAndSettlesOwedLines) {
   frame_.OpenChannel(9, "PRN");        // handle 10
@@ -783,7 +783,7 @@ TEST_F(FrameTest, NoRoomForALinkIsReport41) {
   EXPECT_EQ(os_.closed.size(), static_cast<std::size_t>(ChannelTable::kMaxLinks));
 }
 
-// --- StopProgram (Part 4.2) ---
+// --- StopProgram ---
 
 TEST_F(FrameTest, StopProgramWritesNothingAndEndsWithZero) {
   os_.QueueRead(kStdin, "2\n");
@@ -825,7 +825,7 @@ TEST_F(FrameTest, StopProgramWithFailedClosingIsReport28) {
   EXPECT_EQ(err(), "quavex: severe (28): CLOSE error, unit 9, file \"Unknown\"\r\n");
 }
 
-// --- ConsoleInterrupt (Part 4.2) ---
+// --- ConsoleInterrupt ---
 
 struct EventCase {
   platform::ControlEvent event;
@@ -1014,7 +1014,7 @@ TEST(PlainReportTest, NonSevereReportReturns) {
   EXPECT_EQ(os.written(kStderr), "quavex: error (200): program aborting due to control-C event\r\n");
 }
 
-// --- QUAV0: reports appended to a file (Part 4.3, Destination) ---
+// --- QUAV0: reports appended to a file (Destination) ---
 
 TEST(Quav0Test, ReportsGoToTheFileAndNotToStderr) {
   HookedOs os;
@@ -1066,7 +1066,7 @@ TEST(Quav0Test, UnopenableFileLeavesReportsOnStderr) {
             "quavex: severe (29): file not found, unit 9, file PRN\r\n");
 }
 
-// --- QUAV5 and QUAV6 (Part 4.1, ConnectDefault step 1) ---
+// --- QUAV5 and QUAV6 (ConnectDefault step 1) ---
 
 TEST(Quav6Test, ScreenWritesGoToTheFile) {
   HookedOs os;
@@ -1156,7 +1156,7 @@ TEST(Quav5Test, MissingFileIsReport29NamingTheFullPath) {
   EXPECT_NE(os.open_modes[0], platform::OpenMode::kWriteAppendCreate);
 }
 
-// --- The pause read and the answer reads (Part 3.3 as the frame sees it) ---
+// --- The pause read and the answer reads, as the frame sees them ---
 
 TEST_F(FrameTest, PauseReadTakesOneLine) {
   os_.QueueRead(kStdin, "anything at all\n5\n");

@@ -12,7 +12,7 @@ namespace {
 
 std::string Str(const ReportLine& line) { return std::string(line.view()); }
 
-// --- Report codes (Part 4.3 Data model, Part 4.2 exit-status table) ---
+// --- Report codes and exit statuses ---
 
 struct CodeCase {
   int number;
@@ -73,7 +73,7 @@ TEST(ReportCodeTest, UnknownNumberIsNotInTheCatalogueAndCountsAsSevere) {
   EXPECT_EQ(CodeOf(1234).number(), 1234);
 }
 
-// --- The report line (Part 4.3, "The report line") ---
+// --- The report line ---
 
 struct LineCase {
   int number;
@@ -145,7 +145,7 @@ TEST(FormatReportLineTest, NameBytesAreCopiedUnchanged) {
             "quavex: severe (29): file not found, unit 5, file a%d%s\r\n");
 }
 
-// --- The system-error line (Part 4.3 step 2; issue 4: strerror) ---
+// --- The system-error line (strerror's text) ---
 
 TEST(FormatSystemErrorLineTest, WithDescription) {
   EXPECT_EQ(Str(FormatSystemErrorLine(std::string_view("No such file or directory"), 2)),

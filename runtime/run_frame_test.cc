@@ -15,7 +15,7 @@ using testing_support::FakeOs;
 using testing_support::ProcessExit;
 using testing_support::ThrowingExit;
 
-// --- Environment switches (Part 4.2, StartRun step 3) ---
+// --- Environment switches (StartRun step 3) ---
 
 struct SwitchCase {
   std::optional<std::string> value;
@@ -61,7 +61,7 @@ TEST(ConsoleWantsUtf8Test, UnsetIsOffWhenStandardOutputIsNoTerminal) {
   EXPECT_FALSE(ConsoleWantsUtf8(os));
 }
 
-// --- The division check (Part 4.2, StartRun step 5) ---
+// --- The division check (StartRun step 5) ---
 
 TEST(DivisionCheckTest, ResidueIsZeroOnThisMachine) { EXPECT_EQ(DivisionResidue(), 0.0); }
 

@@ -1,6 +1,6 @@
-// The layouts of Part 2.3: their coded bytes (written out here by hand, or
+// The program's layouts: their coded bytes (written out here by hand, or
 // decoded by a decoder of this file's own and compared with the notation of
-// the Part), and the records they give, column by column, through the real
+// the layouts' notation), and the records they give, column by column, through the real
 // RecordWriter and LaidOutWrite into an in-memory OS.
 //
 // Print column = record position - 1 (the first byte of a report record is
@@ -55,7 +55,7 @@ const Bytes kDollar = {0x45, 0x00, 0x00, 0x00};
 const Bytes kBn = {0x3a, 0x00, 0x00, 0x00};
 
 // ---------------------------------------------------------------------------
-// A decoder of the coded form (Part 3.2's table), written independently of
+// A decoder of the coded form (the code table), written independently of
 // records::LayoutCursor: gives the notation as text, e.g. 22X,"Temp",I4,/ .
 // Checks every structural rule on the way (sizes, zero bytes, padding, begin
 // first, end last) and reports violations as test failures.
@@ -251,7 +251,7 @@ std::string PlaceAt(std::initializer_list<std::pair<std::size_t, std::string_vie
 // Coded bytes written out by hand.
 
 TEST(LayoutBytesTest, RowUnits) {
-  // " ", I4, 2X, 10F7.0: the example of Part 3.2.
+  // " ", I4, 2X, 10F7.0: the documented encoding example.
   const Bytes expected = {
       0x36, 0x00, 0x00, 0x00,                                                  // begin
       0x1c, 0x00, 0x01, 0x00, 0x20, 0x00, 0x00, 0x00,                          // " "
@@ -323,7 +323,7 @@ TEST(LayoutBytesTest, AnswerLayouts) {
   EXPECT_EQ(Notation(AnswerReal), "BN,F10.0");
 }
 
-// The prompts' texts, encoded by hand from the readable forms of Part 2.3
+// The prompts' texts, encoded by hand from their readable forms
 // (code page 932).
 struct PromptCase {
   const char* name;
@@ -372,7 +372,7 @@ TEST(LayoutBytesTest, EveryPromptIsItsLiteralAndTheDollarCode) {
 }
 
 TEST(LayoutBytesTest, PromptEndings) {
-  // Part 2.3: full-width colon; ASCII colons; colon and blank; blank.
+  // full-width colon; ASCII colons; colon and blank; blank.
   EXPECT_EQ(kPrompts[0].text.substr(29), "\x81\x46");
   EXPECT_EQ(kPrompts[1].text.substr(21), "):");
   EXPECT_EQ(kPrompts[2].text.substr(21), "):");
@@ -390,7 +390,7 @@ TEST(LayoutBytesTest, NoticesHaveTheirByteLengths) {
   EXPECT_EQ(kUnit, "Unit: Pa");
 }
 
-// The headers: decoded and compared with the notation of Part 2.3.
+// The headers: decoded and compared with the notation.
 std::string HeaderTop(std::string_view notice) {
   return "22X," + Q("***** Morvandelquistor(Ver.1.10) *****") + ",11X," + Q("Unit: Pa") +
          ",/,22X," + Q(notice) + ",/,/,1X," + Q("Temp");
@@ -683,7 +683,7 @@ TEST(RowRecordsTest, ValuesTooWideForTheirFieldsAreAsterisks) {
 }
 
 TEST(RowRecordsTest, RowUnitsWithAGroupRepeatGivesTheSameRecord) {
-  // Part 2.3: RowUnits may equally be written with 10(F7.0).
+  // RowUnits may equally be written with 10(F7.0).
   static constexpr records::CodedLayout kGrouped =
       records::Encode({records::Lit(" "), records::I(4), records::X(2), records::Group(10),
                        records::F(7, 0), records::EndGroup()});

@@ -19,7 +19,7 @@ constexpr double Wide(float value) { return static_cast<double>(value); }
 }  // namespace
 
 double SaturationExponent(float celsius) {
-  // The order of the operations is part of the specification (the reference
+  // The order of the operations is part of the formula as defined (the reference
   // test evaluates the same steps exactly); the build uses -ffp-contract=off,
   // so none of them is fused.
   const double x = Wide(celsius) + Wide(kOffset);      // 1.

@@ -275,7 +275,7 @@ void ExpectTable(const std::string& actual, Expected& expected) {
 }
 
 // ---------------------------------------------------------------------------
-// The edge cases of Part 2.2.
+// The edge cases of table generation.
 
 TEST(TableGeneratorTest, ElevenRowsAtPitchNumber2) {
   const std::string actual = RunTable(0.0f, 100.0f, 2);

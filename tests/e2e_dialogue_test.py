@@ -1,6 +1,6 @@
-"""End-to-end tests of the dialogue (Part 1.1, issue 5) with the answers on a
+"""End-to-end tests of the dialogue with the answers on a
 pipe: the whole standard output, the standard error and the exit status are
-compared byte for byte with what the specification's rules give.
+compared byte for byte with what the rules give.
 
 Run from tests/: python3 -m unittest -v e2e_dialogue_test
 """
@@ -46,7 +46,7 @@ class DialogueCase(unittest.TestCase):
 class ScreenCycleTest(DialogueCase):
 
     def test_example_cycle_whole_stdout(self):
-        # Part 1.1's road of one cycle: 2, 0, 100, pitch number 2, then end.
+        # The road of one cycle: 2, 0, 100, pitch number 2, then end.
         result = e.run(answers("2", "0", "100", "2", "2"))
         expected = self.screen().screen_cycle(0, 100, 2).bytes()
         self.assertRun(result, expected)
@@ -90,7 +90,7 @@ class ScreenCycleTest(DialogueCase):
         self.assertTrue(out.endswith(e.sj(PROMPT_NEXT)))
 
     def test_lower_bound_with_decimals_pitch_1(self):
-        # Part 2.2: TMIN 20.5, TMAX 21.0, pitch 1: rows 20 and 21 from 20.5 and 21.5.
+        # TMIN 20.5, TMAX 21.0, pitch 1: rows 20 and 21 from 20.5 and 21.5.
         result = e.run(answers("2", "20.5", "21.0", "1", "2"))
         self.assertRun(result, self.screen().screen_cycle(20.5, 21.0, 1).bytes())
 
@@ -305,7 +305,7 @@ class PrinterTest(DialogueCase):
 
 class EndOfInputTest(DialogueCase):
     """A pipe that has ended: report 24, status 24, no re-entry text, nothing
-    after (issue 5)."""
+    after."""
 
     def check(self, stdin, screen):
         result = e.run(stdin)

@@ -132,7 +132,7 @@ class TypingTest(PtyCase):
 
 class TerminalEndOfInputTest(PtyCase):
     """Ctrl-D at a terminal's prompt is an input error: the re-entry text and
-    the question again (issue 5). Ctrl-D is not echoed, so the text follows
+    the question again. Ctrl-D is not echoed, so the text follows
     the prompt on its line."""
 
     def test_ctrl_d_at_every_question(self):

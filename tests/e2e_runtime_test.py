@@ -1,4 +1,4 @@
-"""End-to-end tests of the run-time frame (Parts 4.1 to 4.3, issue 4) with the
+"""End-to-end tests of the run-time frame with the
 real executable: the printer device and its failures, failed writes on the
 standard output, and the stream variables QUAV0, QUAV5 and QUAV6.
 
@@ -202,8 +202,8 @@ class FailedWriteTest(RuntimeCase):
         # Like `| head -c 100` once the table has begun: the write of a table
         # record on channel 0 fails with EPIPE, the process is not killed by
         # SIGPIPE. The console's line state is owed (the last table record
-        # ended with CR), so ReportFailure first tries the LF that settles it
-        # (Part 4.3 step 1), fails, and shows a system-error line for it; then
+        # ended with CR), so ReportFailure first tries the LF that settles it,
+        # fails, and shows a system-error line for it; then
         # the channel's own system-error line and report 38 for unit 0 "CON".
         # That LF attempt leaves the line state Fresh, so the closing of the
         # run owes nothing and the status is that of report 38.

@@ -1,5 +1,5 @@
 """Shared helpers of the end-to-end tests: running the real executable and
-building the bytes it must write, from the specification's rules.
+building the bytes it must write, from the rules.
 
 The dialogue's texts are written here as Python str and encoded to Shift-JIS
 (code page 932) by Python, not copied from the C++ headers, so that the tests
@@ -37,7 +37,7 @@ def sj(text):
     return text.encode("cp932")
 
 
-# --- The dialogue's texts (Part 1.1, Part 2.3), with their byte lengths ---
+# --- The dialogue's texts, with their byte lengths ---
 
 TITLE = "Morvandelquistor (Ver.1.10)"
 ASK_DESTINATION = "計算結果は、印字しますか？"
@@ -79,7 +79,7 @@ for _line in PITCH_MENU:
 for _line in END_MENU:
     assert len(sj(_line)) == 27, _line
 
-# Run-time reports (Part 4.3) as whole lines.
+# Run-time reports as whole lines.
 def report_line(text):
     return b"quavex: " + text.encode("ascii") + b"\r\n"
 
@@ -151,7 +151,7 @@ def answers(*lines):
                     for line in lines)
 
 
-# --- Field editing (Part 3.2) ---
+# --- Field editing ---
 
 def f32(x):
     """x rounded to single precision (to nearest, ties to even)."""
@@ -225,7 +225,7 @@ def pressures(temperatures):
 HEADER_TITLE = b"***** Morvandelquistor(Ver.1.10) *****"
 assert len(HEADER_TITLE) == 38
 
-# The column headings record of each header, by the layouts of Part 2.3:
+# The column headings record of each header, by the header layouts:
 # 1X, "Temp", then ten headings each ending in print column 13 + 7k.
 _HEADING_01 = b" Temp" + b" " * 6 + b"0.0" + b"".join(b" " * 4 + b"0.%d" % k for k in range(1, 10))
 _HEADING_1 = b" Temp" + b" " * 8 + b"0" + b"".join(b" " * 6 + b"%d" % k for k in range(1, 10))
@@ -310,7 +310,7 @@ def table_records(tmin, tmax, pitch, notice):
 
 def asa_bytes(records, close=True):
     """The bytes of records written under ASA carriage control on a device
-    whose line state starts Fresh (Part 3.1), and the close's LF."""
+    whose line state starts Fresh, and the close's LF."""
     out = bytearray()
     owed = False
     for record in records:
@@ -334,7 +334,7 @@ def table_bytes(tmin, tmax, pitch, notices):
     return asa_bytes(table_records(tmin, tmax, pitch, notices[pitch]))
 
 
-# --- The dialogue's bytes on channel 6 (list carriage control, Part 3.1) ---
+# --- The dialogue's bytes on channel 6 (list carriage control) ---
 
 ERASE = b" \x1b[2J\r\n"
 
@@ -371,7 +371,7 @@ class Screen:
         self.out += ERASE
         return self
 
-    # Steps of Part 1.1.
+    # The dialogue's steps.
     def banner(self):
         self.erase()
         self.out += b" " + sj(TITLE) + b"\r\n"

@@ -1,4 +1,4 @@
-"""The console output shown as UTF-8 on a UTF-8 terminal (issue 7).
+"""The console output shown as UTF-8 on a UTF-8 terminal.
 
 The program's texts are Shift-JIS; a console whose standard output is a
 terminal under a UTF-8 locale receives them converted to UTF-8, record by
@@ -6,7 +6,7 @@ record; a pipe, a file, a non-UTF-8 terminal, and QUA_CONSOLE_UTF8=no get the
 Shift-JIS bytes unchanged; QUA_CONSOLE_UTF8=yes converts even for a pipe.
 
 The reference is a piped run under LC_ALL=C: the exact Shift-JIS bytes, which
-the first test checks against the specification's texts (e2e_support, texts
+the first test checks against the expected texts (e2e_support, texts
 encoded by Python). The UTF-8 expected output is that reference decoded by
 Python's cp932 codec, independently of the program's iconv.
 
@@ -33,7 +33,7 @@ import e2e_support as e
 ANSWERS = ("2", "0", "100", "2", "2")  # screen, TMIN, TMAX, pitch 1.0, end
 TIMEOUT = 10  # seconds for any one expected text
 
-# The texts that must read as the specification's Japanese on the screen.
+# The texts that must read as the program's Japanese on the screen.
 JAPANESE_TEXTS = [e.ASK_DESTINATION, e.PROMPT_DESTINATION, e.PROMPT_TMIN, e.PROMPT_TMAX,
                   *e.PITCH_MENU, e.PROMPT_PITCH, *e.END_MENU, e.PROMPT_NEXT]
 
@@ -116,7 +116,7 @@ def spawn_through_pty(env, encoding, raw=False):
 
 
 class ReferenceTest(unittest.TestCase):
-    """The piped reference holds the specification's Shift-JIS dialogue."""
+    """The piped reference holds the exact Shift-JIS dialogue."""
 
     def test_reference_is_the_specified_shift_jis_dialogue(self):
         screen = e.Screen(e.notices())
@@ -323,7 +323,7 @@ class TmuxScreenTest(unittest.TestCase):
 
     def test_japanese_prompts_and_aligned_table(self):
         # The destination question: readable Japanese, and the answer column
-        # where the specification puts it (the prompt's byte count + 1): a
+        # where it belongs (the prompt's byte count + 1): a
         # double-byte character takes two columns, ･ one.
         lines = self.wait_for_prompt(e.PROMPT_DESTINATION)
         self.assertIn(" " + e.ASK_DESTINATION, lines)

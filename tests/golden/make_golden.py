@@ -1,26 +1,26 @@
 #!/usr/bin/python3
 """Derives the golden tables: the exact bytes the report channel receives.
 
-A small generator written from the specification's rules, independently of
+A small generator written from the rules, independently of
 the program's table, layout, record and field-editing code:
 
-- Part 2.2: whole-degree bounds truncated toward zero; n = (imax - imin) / d + 1
+- whole-degree bounds truncated toward zero; n = (imax - imin) / d + 1
   (division truncating toward zero); row m's base is binary32(TMIN + m * row
   step) formed in binary64; column i's temperature is binary32(base + step_i)
   with step_i = i / 10 (pitch number 1), i (2) or i * 10 (3), formed in
   binary64 and rounded once; label < 30 -> RowTenths, else RowUnits; a blank
   record after every fifth row; after every fortieth a page eject and the
   header again (counters reset); a final page eject.
-- Part 2.3: the header records (title at print columns 22-59, "Unit: Pa" at
+- the header records (title at print columns 22-59, "Unit: Pa" at
   71-78, the notice from 22, an empty record, "Temp" in 1-4 and heading k
   ending in column 13 + 7k, an empty record); rows " ", I4, 3X, 10F7.1 or
   " ", I4, 2X, 10F7.0.
-- Part 3.2: I4 right-justified or "****"; F7.d rounded a half away from zero
+- I4 right-justified or "****"; F7.d rounded a half away from zero
   on the exact binary32 value (fractions.Fraction), no sign on a value that
   rounds to zero, "0" before the point when the integer part is zero and
   there is room, asterisks when too wide; NaN " NaN   " in F7.1, infinities
   and (F7.0) NaN asterisks.
-- Part 3.1: ASA carriage control on a fresh device: the first byte of each
+- ASA carriage control on a fresh device: the first byte of each
   record is consumed; blank (or an empty record) -> [LF if owed] T CR,
   "1" -> FF T CR (owed LF dropped); the closing of the channel writes the
   owed LF, which the golden files include (they are what the channel
@@ -88,7 +88,7 @@ def notices():
     return out
 
 
-# ---------------------------------------------------------------- Part 3.2
+# ------------------------------------------------------- field editing
 
 def edit_i4(value):
     text = str(value).encode()
@@ -158,7 +158,7 @@ def row_record(label, pressures):
 
 
 class AsaChannel:
-    """Part 3.1's ASA carriage control on a fresh device."""
+    """ASA carriage control on a fresh device."""
 
     def __init__(self):
         self.out = bytearray()
@@ -181,7 +181,7 @@ class AsaChannel:
         return bytes(self.out)
 
 
-# ---------------------------------------------------------------- Part 2.2
+# ------------------------------------------------------- table generation
 
 ROW_STEP = {1: 1.0, 2: 10.0, 3: 100.0}
 DIVISOR = {1: 1, 2: 10, 3: 100}
