@@ -10,32 +10,39 @@
 namespace table {
 namespace {
 
-constexpr int kColumns = 10;
+constexpr std::size_t kColumns = 10;
 constexpr int kRowsPerGroup = 5;
 constexpr int kRowsPerPage = 40;
 constexpr std::int32_t kFirstUnitsLabel = 30;
+
+using ColumnSteps = std::array<double, kColumns>;
+
+// The steps i x pitch of the ten columns, formed once: at pitch number 1 as
+// i / 10 (the same binary64 value the division gives at run time).
+constexpr ColumnSteps MakeSteps(double multiplier, double divisor) {
+  ColumnSteps steps{};
+  for (std::size_t i = 0; i < kColumns; ++i) {
+    steps[i] = static_cast<double>(i) * multiplier / divisor;
+  }
+  return steps;
+}
+constexpr ColumnSteps kStepsPitch01 = MakeSteps(1.0, 10.0);
+constexpr ColumnSteps kStepsPitch1 = MakeSteps(1.0, 1.0);
+constexpr ColumnSteps kStepsPitch10 = MakeSteps(10.0, 1.0);
 
 struct TableKind {
   double row_step;          // degrees between rows
   std::int64_t label_step;  // also the count divisor
   const CodedLayout* header;
+  const ColumnSteps* steps;
 };
 
 TableKind KindOf(std::int32_t pitch_number) {
   switch (pitch_number) {
-    case 1: return {1.0, 1, &HeaderPitch01};
-    case 2: return {10.0, 10, &HeaderPitch1};
-    default: return {100.0, 100, &HeaderPitch10};
+    case 1: return {1.0, 1, &HeaderPitch01, &kStepsPitch01};
+    case 2: return {10.0, 10, &HeaderPitch1, &kStepsPitch1};
+    default: return {100.0, 100, &HeaderPitch10, &kStepsPitch10};
   }
-}
-
-// The column temperature i of a row, rounded once to binary32. At pitch
-// number 1 the step i x 0.1 is formed as i / 10.
-float ColumnTemperature(float base, int i, std::int32_t pitch_number) {
-  double step = pitch_number == 1   ? static_cast<double>(i) / 10.0
-                : pitch_number == 2 ? static_cast<double>(i)
-                                    : static_cast<double>(i) * 10.0;
-  return static_cast<float>(static_cast<double>(base) + step);
 }
 
 // A column's pressure as its field shows it. From kTooWideFrom on every
@@ -73,9 +80,10 @@ void TableGenerator(ReportSink& sink, float tmin, float tmax, std::int32_t pitch
     float base = static_cast<float>(static_cast<double>(tmin) +
                                     static_cast<double>(m) * kind.row_step);
     items[0] = records::Item::Integer(static_cast<std::int32_t>(label));
-    for (int i = 0; i < kColumns; ++i) {
-      items[1 + i] =
-          records::Item::Real(ColumnPressure(ColumnTemperature(base, i, pitch_number)));
+    for (std::size_t i = 0; i < kColumns; ++i) {
+      // Each column temperature is rounded once, to binary32.
+      const float celsius = static_cast<float>(static_cast<double>(base) + (*kind.steps)[i]);
+      items[1 + i] = records::Item::Real(ColumnPressure(celsius));
     }
     sink.Write(label < kFirstUnitsLabel ? RowTenths : RowUnits, items);
     if (++group == kRowsPerGroup) {
