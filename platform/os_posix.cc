@@ -14,6 +14,7 @@
 #include <string.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,10 +93,13 @@ bool IsAscii(const char* data, std::size_t size) {
   return true;
 }
 
-// Writes all bytes, going on after a partial write or a signal.
+// Writes all bytes, going on after a partial write or a signal. The write is
+// the raw system call: with the control thread running, the C library's
+// write() would enter and leave thread-cancellation mode around every record,
+// and this program never cancels a thread.
 int WriteAll(Handle handle, const char* data, std::size_t size) {
   while (size > 0) {
-    ssize_t n = write(handle, data, size);
+    ssize_t n = syscall(SYS_write, handle, data, size);
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
