@@ -67,10 +67,13 @@ void StartRun(MainRoutine main_routine) {
   platform::Os& os = platform::SystemOs();
   static Frame frame(os, platform::ExitProcess);
   g_frame = &frame;
+  // Rounding to nearest on binary64 for the whole run, before anything else.
   platform::SetFloatingPointEnvironment();
   platform::StartControlEventThread(OnControlEvent);
   // No error dialogs exist here; the switch is read and has nothing to do.
   (void)SwitchIsTrue(os.GetEnv("QUA_NOERROR_DIALOGS"));
+  // Once more after the set-up: no flag pending and every exception masked
+  // when the main routine starts.
   platform::SetFloatingPointEnvironment();
   if (ConsoleWantsUtf8(os)) os.RenderShiftJisAsUtf8(platform::kStdout);
   if (!SwitchIsTrue(os.GetEnv("QUA_IGNORE_EXCEPTIONS"))) {
