@@ -2,9 +2,9 @@
 // laid-out writes through records::RecordWriter under ASA carriage control
 // into an in-memory OS, on a fresh DeviceLine like a freshly opened report
 // channel, then closes it (the owed LF). The tests assert the exact bytes the
-// report channel receives, against expectations built here from the rules
-// (Parts 2.2, 2.3, 3.1, 3.2) and against golden files derived by
-// tests/golden/make_golden.py.
+// report channel receives, against expectations built here from the paging,
+// layout, carriage-control and field-editing rules, and against golden files
+// derived by tests/golden/make_golden.py.
 #include "table/table_generator.h"
 
 #include <gtest/gtest.h>

@@ -220,7 +220,7 @@ def pressures(temperatures):
     return _pressures_of(tuple(f32_bits(t) for t in temperatures))
 
 
-# --- The table (Parts 2.2, 2.3) as ASA records ---
+# --- The table (rows, pages, headers) as ASA records ---
 
 HEADER_TITLE = b"***** Morvandelquistor(Ver.1.10) *****"
 assert len(HEADER_TITLE) == 38

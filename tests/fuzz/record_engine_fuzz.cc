@@ -1,4 +1,5 @@
-// libFuzzer target for the record engine (Parts 3.1 to 3.3).
+// libFuzzer target for the record engine: record output, field editing and
+// answer reads.
 //
 // The first byte chooses what the rest of the input is:
 //
