@@ -61,9 +61,6 @@ enum class OpenMode {
   kWriteAppendCreate,
 };
 
-// What stands for the printer device.
-enum class PrinterKind { kSpooler, kCommand, kPath };
-
 class Os {
  public:
   virtual ~Os() = default;

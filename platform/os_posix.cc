@@ -4,8 +4,8 @@
 #include <fenv.h>
 #include <iconv.h>
 #include <langinfo.h>
-#include <locale.h>
 #include <limits.h>
+#include <locale.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
@@ -110,7 +110,21 @@ int WriteAll(Handle handle, const char* data, std::size_t size) {
   return 0;
 }
 
-bool ControlSignalArrived();
+// The console control events: their handler, the signals that stand for
+// them, and whether the control thread has taken one.
+void (*g_control_handler)(ControlEvent) = nullptr;
+sigset_t g_control_signals;
+std::atomic<bool> g_control_event_taken{false};
+
+bool ControlSignalArrived() {
+  if (g_control_event_taken.load()) return true;
+  sigset_t pending;
+  if (sigpending(&pending) != 0) return false;
+  for (int sig : {SIGINT, SIGQUIT, SIGHUP}) {
+    if (sigismember(&pending, sig) == 1) return true;
+  }
+  return false;
+}
 
 class PosixOs final : public Os {
  public:
@@ -225,10 +239,6 @@ class PosixOs final : public Os {
   std::string rendered_;  // reused: no allocation per record once grown
 };
 
-void (*g_control_handler)(ControlEvent) = nullptr;
-sigset_t g_control_signals;
-std::atomic<bool> g_control_event_taken{false};
-
 void* ControlEventLoop(void*) {
   for (;;) {
     int sig = 0;
@@ -254,22 +264,13 @@ void OnProcessorException(int sig) {
   }
 }
 
-bool ControlSignalArrived() {
-  if (g_control_event_taken.load()) return true;
-  sigset_t pending;
-  if (sigpending(&pending) != 0) return false;
-  for (int sig : {SIGINT, SIGQUIT, SIGHUP}) {
-    if (sigismember(&pending, sig) == 1) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 bool LocaleIsUtf8() {
   if (setlocale(LC_CTYPE, "") == nullptr) return false;
   const char* codeset = nl_langinfo(CODESET);
-  return codeset != nullptr && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
+  return codeset != nullptr &&
+         (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
 }
 
 void ShiftJisToUtf8(std::string_view in, std::string* out) {
@@ -342,7 +343,6 @@ void StartControlEventThread(void (*handler)(ControlEvent)) {
   pthread_create(&thread, nullptr, ControlEventLoop, nullptr);
   pthread_detach(thread);
 }
-
 
 void CatchProcessorExceptions(void (*handler)(ProcessorException)) {
   g_exception_handler = handler;

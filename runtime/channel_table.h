@@ -39,7 +39,6 @@ struct Channel {
   bool is_terminal = false;
   bool read_only = false;
   records::CarriageControl carriage = records::CarriageControl::kList;
-  bool blank_null = true;
   std::uint32_t system_error = 0;
   DeviceLink* link = nullptr;
   records::RecordBuffer buffer;

@@ -21,20 +21,30 @@ std::string_view TrimBlanks(std::string_view name) {
 }
 
 bool IsStandardHandle(platform::Handle handle) {
-  return handle == platform::kStdin || handle == platform::kStdout ||
-         handle == platform::kStderr;
+  return handle == platform::kStdin || handle == platform::kStdout || handle == platform::kStderr;
 }
 
-bool IsDeviceName(std::string_view name) {
-  for (std::string_view device : {"CON", "CONOUT$", "CONIN$", "PRN"}) {
-    if (EqualsIgnoringCase(name, device)) return true;
+// The device names, in any letter case; any other name is a file.
+enum class Device { kNone, kConsoleOut, kConsoleIn, kPrinter };
+
+Device DeviceOf(std::string_view name) {
+  if (EqualsIgnoringCase(name, "CON") || EqualsIgnoringCase(name, "CONOUT$")) {
+    return Device::kConsoleOut;
   }
-  return false;
+  if (EqualsIgnoringCase(name, "CONIN$")) return Device::kConsoleIn;
+  if (EqualsIgnoringCase(name, "PRN")) return Device::kPrinter;
+  return Device::kNone;
 }
 
 bool AccessRefused(int error) {
   const platform::Errors& e = platform::ErrorNumbers();
   return error == e.access_denied || error == e.not_permitted || error == e.read_only_fs;
+}
+
+// The report of a failed keyboard read: the end of input is report 24; the
+// other failures carry their own numbers.
+int ReadFailureReport(int failure) {
+  return failure == records::kEndOfInput ? kEndOfFileDuringRead : failure;
 }
 
 // The statement waiting for a channel that the closing at the end of the run
@@ -73,12 +83,13 @@ Channel& Frame::FindChannel(int number) {
 
 int Frame::Connect(Channel& channel, const std::string& name, bool for_read, bool create) {
   channel.read_only = false;
-  if (EqualsIgnoringCase(name, "CON") || EqualsIgnoringCase(name, "CONOUT$")) {
+  const Device device = DeviceOf(name);
+  if (device == Device::kConsoleOut) {
     channel.handle = platform::kStdout;
-  } else if (EqualsIgnoringCase(name, "CONIN$")) {
+  } else if (device == Device::kConsoleIn) {
     channel.handle = platform::kStdin;
   } else {
-    bool printer = EqualsIgnoringCase(name, "PRN");
+    const bool printer = device == Device::kPrinter;
     auto open = [&](bool read_only) {
       if (printer) return os_.OpenPrinter(read_only);
       platform::OpenMode mode = read_only ? platform::OpenMode::kReadOnly
@@ -103,7 +114,6 @@ int Frame::Connect(Channel& channel, const std::string& name, bool for_read, boo
 void Frame::Describe(Channel& channel) {
   channel.stream_type = os_.TypeOf(channel.handle);
   channel.is_terminal = os_.IsTerminal(channel.handle);
-  channel.blank_null = true;
   channel.system_error = 0;
 }
 
@@ -113,12 +123,9 @@ void Frame::ConnectDefault(Channel& channel, bool first_use_is_read) {
   std::string env_name = "QUAV" + std::to_string(channel.number);
   if (std::optional<std::string> setting = os_.GetEnv(env_name.c_str())) {
     std::string name(TrimBlanks(*setting));
-    if (!IsDeviceName(name)) name = os_.FullPath(name);
+    if (DeviceOf(name) == Device::kNone) name = os_.FullPath(name);
     if (int error = Connect(channel, name, first_use_is_read, !first_use_is_read)) {
-      channel.name = name;
-      channel.system_error = static_cast<std::uint32_t>(error);
-      Discard(channel);
-      ReportFailure(OpenErrorReport(error), channel);
+      FailOpen(channel, name, error);
     }
   } else {
     channel.name = channel.number == kKeyboard ? "CONIN$" : "CONOUT$";
@@ -130,6 +137,13 @@ void Frame::ConnectDefault(Channel& channel, bool first_use_is_read) {
   }
   channel.carriage = records::CarriageControl::kList;
   Join(channel);
+}
+
+void Frame::FailOpen(Channel& channel, const std::string& name, int error) {
+  channel.name = name;
+  channel.system_error = static_cast<std::uint32_t>(error);
+  Discard(channel);
+  ReportFailure(OpenErrorReport(error), channel);
 }
 
 void Frame::Join(Channel& channel) {
@@ -146,12 +160,7 @@ void Frame::OpenChannel(int number, std::string_view requested) {
     return;
   }
   std::string name(TrimBlanks(requested.substr(0, kMaxNameLength)));
-  if (int error = Connect(channel, name, false, true)) {
-    channel.name = name;
-    channel.system_error = static_cast<std::uint32_t>(error);
-    Discard(channel);
-    ReportFailure(OpenErrorReport(error), channel);
-  }
+  if (int error = Connect(channel, name, false, true)) FailOpen(channel, name, error);
   channel.carriage = records::CarriageControl::kAsa;
   Join(channel);
   Release(channel);
@@ -248,8 +257,7 @@ void Frame::FreeWrite(int number, std::span<const std::string_view> items) {
   Release(channel);
 }
 
-void Frame::LaidOutWrite(int number, records::Layout layout,
-                         std::span<const records::Item> items) {
+void Frame::LaidOutWrite(int number, records::Layout layout, std::span<const records::Item> items) {
   Channel& channel = ForWrite(number);
   records::RecordWriter writer(os_, channel.handle, channel.carriage, channel.link->line,
                                channel.buffer);
@@ -284,15 +292,14 @@ void Frame::PauseRead() {
   if (records::Failure failure =
           channel.input.TakeLine(os_, channel.handle, channel.link->line, &line)) {
     channel.system_error = static_cast<std::uint32_t>(failure.os_error);
-    ReportFailure(failure.number == records::kEndOfInput ? kEndOfFileDuringRead : failure.number,
-                  channel);
+    ReportFailure(ReadFailureReport(failure.number), channel);
   }
   Release(channel);
 }
 
 void Frame::FailKeyboardRead(int status) {
   Channel& channel = FindChannel(kKeyboard);
-  ReportFailure(status == records::kEndOfInput ? kEndOfFileDuringRead : status, channel);
+  ReportFailure(ReadFailureReport(status), channel);
 }
 
 bool Frame::KeyboardIsTerminal() {
@@ -326,8 +333,8 @@ void Frame::SettleScreenBeforeReport() {
     if (channel.handle != platform::kStdout || !records::Owed(channel.link->line.state)) continue;
     if (records::Failure failure =
             records::SettleOwedLine(os_, channel.link->line, channel.handle)) {
-      WriteReportLine(FormatSystemErrorLine(os_.ErrorText(failure.os_error), failure.os_error)
-                          .view());
+      WriteReportLine(
+          FormatSystemErrorLine(os_.ErrorText(failure.os_error), failure.os_error).view());
       // Settled all the same: the LF is not tried again when the channel closes.
       channel.link->line.state = records::LineState::Fresh;
     }

@@ -76,6 +76,9 @@ class Frame {
   void ConnectDefault(Channel& channel, bool first_use_is_read);
   // Takes the stream's properties from the OS.
   void Describe(Channel& channel);
+  // A failed open: the channel record is discarded and the report (with the
+  // OS's text for `error`) ends the run.
+  [[noreturn]] void FailOpen(Channel& channel, const std::string& name, int error);
   // Joins the channel's device link and marks it connected.
   void Join(Channel& channel);
   // Connects `channel` to `name` (devices or files); returns the OS error of a

@@ -10,6 +10,9 @@
 #include <optional>
 #include <string_view>
 
+#include "records/field_reader.h"
+#include "records/record_writer.h"
+
 namespace runtime {
 
 enum class Severity : std::uint32_t { kInfo = 1, kError = 2, kSevere = 3 };
@@ -30,21 +33,22 @@ class ReportCode {
   std::uint32_t value_;
 };
 
-// Report numbers.
+// Report numbers. Those a record or read operation fails with are the record
+// engine's own failure numbers.
 inline constexpr int kPermissionDenied = 9;
 inline constexpr int kCannotOverwrite = 10;
-inline constexpr int kInputRecordTooLong = 22;
+inline constexpr int kInputRecordTooLong = records::kInputRecordTooLong;
 inline constexpr int kEndOfFileDuringRead = 24;
 inline constexpr int kCloseError = 28;
 inline constexpr int kFileNotFound = 29;
 inline constexpr int kOpenFailure = 30;
-inline constexpr int kErrorDuringWrite = 38;
-inline constexpr int kErrorDuringRead = 39;
+inline constexpr int kErrorDuringWrite = records::kErrorDuringWrite;
+inline constexpr int kErrorDuringRead = records::kErrorDuringRead;
 inline constexpr int kInsufficientMemory = 41;
 inline constexpr int kNoSuchDevice = 42;
 inline constexpr int kFileNameError = 43;
 inline constexpr int kWriteToReadOnly = 47;
-inline constexpr int kRecordOverflow = 66;
+inline constexpr int kRecordOverflow = records::kRecordOverflow;
 inline constexpr int kAccessViolation = 157;
 inline constexpr int kArithmeticException = 165;
 inline constexpr int kIllegalInstruction = 168;

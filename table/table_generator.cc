@@ -17,31 +17,34 @@ constexpr std::int32_t kFirstUnitsLabel = 30;
 
 using ColumnSteps = std::array<double, kColumns>;
 
-// The steps i x pitch of the ten columns, formed once: at pitch number 1 as
-// i / 10 (the same binary64 value the division gives at run time).
-constexpr ColumnSteps MakeSteps(double multiplier, double divisor) {
+// The steps i x pitch of the ten columns of a table whose rows lie
+// `row_step` degrees apart (the pitch is a tenth of it), formed once: at
+// pitch number 1 as i / 10, the same binary64 value the division gives at run
+// time; the other steps are whole degrees.
+constexpr ColumnSteps StepsFor(std::int64_t row_step) {
   ColumnSteps steps{};
   for (std::size_t i = 0; i < kColumns; ++i) {
-    steps[i] = static_cast<double>(i) * multiplier / divisor;
+    steps[i] = static_cast<double>(static_cast<std::int64_t>(i) * row_step) / 10.0;
   }
   return steps;
 }
-constexpr ColumnSteps kStepsPitch01 = MakeSteps(1.0, 10.0);
-constexpr ColumnSteps kStepsPitch1 = MakeSteps(1.0, 1.0);
-constexpr ColumnSteps kStepsPitch10 = MakeSteps(10.0, 1.0);
+constexpr ColumnSteps kStepsPitch01 = StepsFor(1);
+constexpr ColumnSteps kStepsPitch1 = StepsFor(10);
+constexpr ColumnSteps kStepsPitch10 = StepsFor(100);
 
+// One table kind. Rows lie `row_step` degrees apart, which is also the step
+// of their labels and the divisor of the row count.
 struct TableKind {
-  double row_step;          // degrees between rows
-  std::int64_t label_step;  // also the count divisor
+  std::int64_t row_step;
   const CodedLayout* header;
   const ColumnSteps* steps;
 };
 
 TableKind KindOf(std::int32_t pitch_number) {
   switch (pitch_number) {
-    case 1: return {1.0, 1, &HeaderPitch01, &kStepsPitch01};
-    case 2: return {10.0, 10, &HeaderPitch1, &kStepsPitch1};
-    default: return {100.0, 100, &HeaderPitch10, &kStepsPitch10};
+    case 1: return {1, &HeaderPitch01, &kStepsPitch01};
+    case 2: return {10, &HeaderPitch1, &kStepsPitch1};
+    default: return {100, &HeaderPitch10, &kStepsPitch10};
   }
 }
 
@@ -63,7 +66,7 @@ std::int64_t WholeDegrees(float bound) {
 }  // namespace
 
 std::int64_t TableRowCount(float tmin, float tmax, std::int32_t pitch_number) {
-  return (WholeDegrees(tmax) - WholeDegrees(tmin)) / KindOf(pitch_number).label_step + 1;
+  return (WholeDegrees(tmax) - WholeDegrees(tmin)) / KindOf(pitch_number).row_step + 1;
 }
 
 void TableGenerator(ReportSink& sink, float tmin, float tmax, std::int32_t pitch_number) {
@@ -76,9 +79,9 @@ void TableGenerator(ReportSink& sink, float tmin, float tmax, std::int32_t pitch
   int group = 0;
   int page = 0;
   std::int64_t label = imin;
-  for (std::int64_t m = 0; m < rows; ++m, label += kind.label_step) {
+  for (std::int64_t m = 0; m < rows; ++m, label += kind.row_step) {
     float base = static_cast<float>(static_cast<double>(tmin) +
-                                    static_cast<double>(m) * kind.row_step);
+                                    static_cast<double>(m) * static_cast<double>(kind.row_step));
     items[0] = records::Item::Integer(static_cast<std::int32_t>(label));
     for (std::size_t i = 0; i < kColumns; ++i) {
       // Each column temperature is rounded once, to binary32.
