@@ -10,21 +10,13 @@ import unittest
 
 import e2e_support as e
 from e2e_support import (BOUNDS_REVERSED, EOF_REPORT, PROMPT_NEXT, PROMPT_PITCH, PROMPT_TMAX,
-                         PROMPT_TMIN, REENTER, REENTER_NEXT, REENTER_PITCH, Screen, answers)
+                         PROMPT_TMIN, REENTER, REENTER_NEXT, REENTER_PITCH, answers)
 
 # Bounds and pitch that give a one-row table (labels 0, pitch number 3).
 SHORT = ("0", "1", "3")
 
 
-class DialogueCase(unittest.TestCase):
-    maxDiff = 4000
-
-    @classmethod
-    def setUpClass(cls):
-        cls.notices = e.notices()
-
-    def screen(self):
-        return Screen(self.notices)
+class DialogueCase(e.E2ECase):
 
     def assertRun(self, result, stdout, stderr=b"", status=0):
         """Whole stdout, stderr and status; on a difference shows where."""
@@ -258,10 +250,8 @@ class EndMenuTest(DialogueCase):
 
 
 class PrinterTest(DialogueCase):
-
     def setUp(self):
-        self.tmp = e.TempDir()
-        self.addCleanup(self.tmp.cleanup)
+        super().setUp()
         self.printer = self.tmp.join("printer.out")
         self.env = e.base_env(QUA_PRINTER=self.printer)
 

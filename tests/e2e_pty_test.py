@@ -20,7 +20,7 @@ import pexpect
 import e2e_support as e
 from e2e_support import (CONTROL_BREAK, CONTROL_C, EOF_REPORT, PROMPT_DESTINATION, PROMPT_NEXT,
                          PROMPT_PAPER, PROMPT_PITCH, PROMPT_TMAX, PROMPT_TMIN, REENTER,
-                         REENTER_NEXT, REENTER_PITCH, WINDOW_CLOSE, Screen, sj)
+                         REENTER_NEXT, REENTER_PITCH, WINDOW_CLOSE, sj)
 
 
 def tty(data):
@@ -28,20 +28,7 @@ def tty(data):
     return data.replace(b"\n", b"\r\n")
 
 
-class PtyCase(unittest.TestCase):
-    maxDiff = 4000
-
-    @classmethod
-    def setUpClass(cls):
-        cls.notices = e.notices()
-
-    def setUp(self):
-        self.tmp = e.TempDir()
-        self.addCleanup(self.tmp.cleanup)
-
-    def screen(self):
-        return Screen(self.notices)
-
+class PtyCase(e.E2ECase):
     def spawn(self, **env):
         child = pexpect.spawn(e.BINARY, env=e.base_env(TERM="dumb", **env), dimensions=(24, 80),
                               timeout=30, encoding=None)

@@ -14,23 +14,10 @@ import time
 import unittest
 
 import e2e_support as e
-from e2e_support import EOF_REPORT, ENOENT_LINE, PRN_NOT_FOUND, Screen, answers, report_line
+from e2e_support import EOF_REPORT, ENOENT_LINE, PRN_NOT_FOUND, answers, report_line
 
 
-class RuntimeCase(unittest.TestCase):
-    maxDiff = 4000
-
-    @classmethod
-    def setUpClass(cls):
-        cls.notices = e.notices()
-
-    def setUp(self):
-        self.tmp = e.TempDir()
-        self.addCleanup(self.tmp.cleanup)
-
-    def screen(self):
-        return Screen(self.notices)
-
+class RuntimeCase(e.E2ECase):
     def read(self, path):
         with open(path, "rb") as f:
             return f.read()

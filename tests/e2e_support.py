@@ -19,6 +19,7 @@ import shutil
 import struct
 import subprocess
 import tempfile
+import unittest
 
 BINARY = os.path.abspath(
     os.environ.get("MORV_BINARY", "/work/main/build-e2e/morvandelquistor"))
@@ -453,3 +454,21 @@ def notices():
         start = end
     _NOTICES = found
     return found
+
+
+class E2ECase(unittest.TestCase):
+    """A test of the real program: the header notices read once, a temporary
+    folder per test, and the expected screen built from the rules."""
+
+    maxDiff = 4000
+
+    @classmethod
+    def setUpClass(cls):
+        cls.notices = notices()
+
+    def setUp(self):
+        self.tmp = TempDir()
+        self.addCleanup(self.tmp.cleanup)
+
+    def screen(self):
+        return Screen(self.notices)
