@@ -46,6 +46,8 @@
 #include <array>
 #include <cstring>
 
+#include "records/packed_text.h"
+
 namespace records {
 namespace {
 
@@ -118,54 +120,6 @@ void EmitFixed(bool negative, const char* int_digits, std::size_t n_int, const c
   std::memset(p, '0', decimals - n_frac);
 }
 
-// Fields up to this width take the fast path's text assembly.
-constexpr std::size_t kSmallField = 16;
-
-// Copies the last `width` bytes before `end` to `out`, width <= 16, as two
-// overlapping fixed-size copies (no call, no loop).
-inline void CopySmall(const char* end, std::size_t width, char* out) {
-  const char* from = end - width;
-  if (width >= 8) {
-    std::memcpy(out, from, 8);
-    std::memcpy(out + width - 8, end - 8, 8);
-  } else if (width >= 4) {
-    std::memcpy(out, from, 4);
-    std::memcpy(out + width - 4, end - 4, 4);
-  } else {
-    for (std::size_t i = 0; i < width; ++i) out[i] = from[i];
-  }
-}
-
-// The fast path's fixed-point text for n = round(|value| x 10^d) (n < 2^54,
-// d <= 9) in a field of at most 16 bytes, by rules 3 to 6: assembled right to
-// left in a blank-filled buffer, then copied into the field.
-void EmitFixedSmall(bool negative, std::uint64_t n, unsigned decimals, std::size_t width,
-                    char* out) {
-  constexpr std::uint64_t kBlanks = 0x2020202020202020;
-  constexpr std::uint64_t kStars = 0x2A2A2A2A2A2A2A2A;
-  char buf[32];
-  for (int i = 0; i < 4; ++i) std::memcpy(buf + 8 * i, &kBlanks, 8);
-  char* const end = buf + sizeof buf;
-  char* p = end;
-  for (unsigned i = 0; i < decimals; ++i) {
-    *--p = static_cast<char>('0' + n % 10);
-    n /= 10;
-  }
-  *--p = '.';
-  const bool zero_int = n == 0;
-  if (!zero_int) p = WriteDigitsBackward(n, p);
-  std::size_t length = static_cast<std::size_t>(end - p) + (negative ? 1 : 0);
-  if (length > width) {
-    std::memcpy(buf, &kStars, 8);
-    std::memcpy(buf + 8, &kStars, 8);
-    CopySmall(buf + 16, width, out);
-    return;
-  }
-  if (zero_int && length < width) *--p = '0';
-  if (negative) *--p = '-';
-  CopySmall(end, width, out);
-}
-
 // Writes `text` (of `length` bytes) at the start of the field and blanks after
 // it, or asterisks when it does not fit.
 void EmitLeftJustified(const char* text, std::size_t length, std::size_t width, char* out) {
@@ -213,7 +167,7 @@ class BinaryFraction {
 constexpr unsigned kMaxFractionDigits = 149;
 
 // Exponent form of a nonzero subnormal m x 2^-149 (0 < m < 2^23), d >= 1.
-void EditSubnormal(bool negative, std::uint32_t m, unsigned decimals, std::size_t width,
+[[gnu::noinline, gnu::cold]] void EditSubnormal(bool negative, std::uint32_t m, unsigned decimals, std::size_t width,
                    char* out) {
   // Text: ["-"] "0" "." f(d digits) "E-" ee.
   const std::uint64_t length = std::uint64_t{negative} + 1 + 1 + std::uint64_t{decimals} + 4;
@@ -272,7 +226,7 @@ void EditSubnormal(bool negative, std::uint32_t m, unsigned decimals, std::size_
 }
 
 // Exact fallback for a finite value m x 2^e (m < 2^24, e in -149..104).
-void EditRealExact(bool negative, std::uint32_t m, int e, unsigned decimals, std::size_t width,
+[[gnu::noinline]] void EditRealExact(bool negative, std::uint32_t m, int e, unsigned decimals, std::size_t width,
                    char* out) {
   // Integer part, right-aligned in int_buf with one spare byte in front for
   // a carry out of the rounding. 2^128 has 39 digits.
@@ -348,6 +302,36 @@ void EditRealExact(bool negative, std::uint32_t m, int e, unsigned decimals, std
   EmitFixed(negative, int_begin, n_int, frac, n_frac, decimals, width, out);
 }
 
+// The special values of rule 1: NaN and the infinities.
+[[gnu::noinline, gnu::cold]] void EditNonFinite(bool negative, std::uint32_t stored,
+                                                unsigned decimals, std::size_t width, char* out) {
+  if (decimals == 0) {
+    Asterisks(width, out);
+  } else if (stored != 0) {
+    EmitLeftJustified(" NaN", 4, width, out);
+  } else if (negative) {
+    EmitLeftJustified(" -Infinity", 10, width, out);
+  } else {
+    EmitLeftJustified(" Infinity", 9, width, out);
+  }
+}
+
+// The fast path's text for n = round(|value| x 10^d) when the packed text
+// does not apply (a wide field, or more than eight digits).
+[[gnu::noinline]] void EmitFixedDigits(bool negative, std::uint64_t n, unsigned decimals,
+                                       std::size_t width, char* out) {
+  // Digits of n, zero-padded on the left to at least d digits.
+  char buf[32];
+  char* const end = buf + sizeof buf;
+  char* begin = WriteDigitsBackward(n, end);
+  while (static_cast<std::size_t>(end - begin) < decimals) *--begin = '0';
+  const std::size_t n_int = static_cast<std::size_t>(end - begin) - decimals;
+  // n_int is 1 for a single "0" when d = 0 and n = 0: the integer part is then
+  // zero and has no digits.
+  const bool zero_int = n < kPow10[decimals];
+  EmitFixed(negative, begin, zero_int ? 0 : n_int, end - decimals, decimals, decimals, width, out);
+}
+
 }  // namespace
 
 void EditInteger(std::int32_t value, std::size_t width, char* out) {
@@ -355,6 +339,25 @@ void EditInteger(std::int32_t value, std::size_t width, char* out) {
   const bool negative = value < 0;
   const std::uint32_t magnitude =
       negative ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+  if (magnitude < packed::kLimit && width <= packed::kMaxWidth) {
+    // The eight digits in a word, leading zeros but the last made blanks,
+    // behind room for the widest field.
+    char buf[packed::kMaxWidth + packed::kDigits];
+    std::memcpy(buf, &packed::kBlanks, 8);
+    std::memcpy(buf + 8, &packed::kBlanks, 8);
+    const std::uint64_t digits = packed::Digits(magnitude);
+    const unsigned blanked = packed::LeadingZeros(digits, packed::kDigits - 1);
+    const std::uint64_t text = packed::BlankFirst(digits, blanked);
+    std::memcpy(buf + packed::kMaxWidth, &text, 8);
+    std::size_t start = packed::kMaxWidth + blanked;
+    if (negative) buf[--start] = '-';
+    if (sizeof buf - start > width) {
+      Asterisks(width, out);
+      return;
+    }
+    packed::CopyTail(buf + sizeof buf, width, out);
+    return;
+  }
   char buf[12];
   char* const end = buf + sizeof buf;
   char* begin = WriteDigitsBackward(magnitude, end);
@@ -368,7 +371,9 @@ void EditInteger(std::int32_t value, std::size_t width, char* out) {
   std::memcpy(out + (width - length), begin, length);
 }
 
-void EditReal(float value, std::size_t width, unsigned decimals, char* out) {
+// Only the common case is worked here; the others are out of line, so that
+// this function stays small and saves few registers.
+void EditRealAnyValue(float value, std::size_t width, unsigned decimals, char* out) {
   if (width == 0) return;  // `out` may then be null
   std::uint32_t bits;
   std::memcpy(&bits, &value, sizeof bits);
@@ -377,15 +382,7 @@ void EditReal(float value, std::size_t width, unsigned decimals, char* out) {
   const std::uint32_t stored = bits & 0x7FFFFF;
 
   if (biased == 0xFF) {
-    if (decimals == 0) {
-      Asterisks(width, out);
-    } else if (stored != 0) {
-      EmitLeftJustified(" NaN", 4, width, out);
-    } else if (negative) {
-      EmitLeftJustified(" -Infinity", 10, width, out);
-    } else {
-      EmitLeftJustified(" Infinity", 9, width, out);
-    }
+    EditNonFinite(negative, stored, decimals, width, out);
     return;
   }
   if (biased == 0 && stored != 0) {
@@ -417,22 +414,11 @@ void EditReal(float value, std::size_t width, unsigned decimals, char* out) {
     n = 0;  // |value| x 10^d < 2^54 x 2^-64: well below one half.
   }
 
-  if (width <= kSmallField) {
-    EmitFixedSmall(negative && n != 0, n, decimals, width, out);
-    return;
+  if (width <= packed::kMaxWidth && n < packed::kLimit && decimals <= packed::kDigits) {
+    packed::Fixed(negative && n != 0, n, decimals, width, out);
+  } else {
+    EmitFixedDigits(negative && n != 0, n, decimals, width, out);
   }
-
-  // Digits of n, zero-padded on the left to at least d digits.
-  char buf[32];
-  char* const end = buf + sizeof buf;
-  char* begin = WriteDigitsBackward(n, end);
-  while (static_cast<std::size_t>(end - begin) < decimals) *--begin = '0';
-  const std::size_t n_int = static_cast<std::size_t>(end - begin) - decimals;
-  // n_int is 1 for a single "0" when d = 0 and n = 0: the integer part is then
-  // zero and has no digits.
-  const bool zero_int = n < kPow10[decimals];
-  EmitFixed(negative && n != 0, begin, zero_int ? 0 : n_int, end - decimals, decimals, decimals,
-            width, out);
 }
 
 }  // namespace records

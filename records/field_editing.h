@@ -1,8 +1,12 @@
 // Editing of integer and real values into fixed-width output fields (Iw, Fw.d).
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+
+#include "records/packed_text.h"
 
 namespace records {
 
@@ -11,6 +15,9 @@ namespace records {
 // behind blanks, or `width` asterisks when the text is longer than `width`.
 //   I4:  0 -> "   0", -999 -> "-999", 9999 -> "9999", 10000 -> "****".
 void EditInteger(std::int32_t value, std::size_t width, char* out);
+
+// Fw.d for any value: EditReal below, without its inline common case.
+void EditRealAnyValue(float value, std::size_t width, unsigned decimals, char* out);
 
 // Fw.d: writes exactly `width` bytes at `out` (see field_editing.cc for the
 // whole rule). Rounds the exact binary32 value to `decimals` fraction digits,
@@ -26,6 +33,26 @@ void EditInteger(std::int32_t value, std::size_t width, char* out);
 // Any width and any number of decimals are exact (fraction digits past the
 // binary32's own, at most 149, are zeros); the time taken grows with `width`
 // and `decimals`. Allocates nothing, never fails.
-void EditReal(float value, std::size_t width, unsigned decimals, char* out);
+inline void EditReal(float value, std::size_t width, unsigned decimals, char* out) {
+  // The common case, worked inline: a normal value of magnitude in
+  // [2^-40, 2^23) that rounds to at most eight digits, at most eight
+  // decimals, a field of 1 to 16 bytes. The value is m x 2^-s with m < 2^24
+  // and 1 <= s <= 63, so round(|value| x 10^d), halves up, is exact in 64 bits.
+  static constexpr std::array<std::uint64_t, packed::kDigits + 1> kPow10 = {
+      1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+  const std::uint32_t biased = (bits >> 23) & 0xFF;
+  if (biased - 87u <= 149u - 87u && decimals <= packed::kDigits &&
+      width - 1 < packed::kMaxWidth) {
+    const std::uint64_t m = (bits & 0x7FFFFF) | 0x800000;
+    const unsigned shift = 150 - biased;
+    const std::uint64_t n = (m * kPow10[decimals] + (std::uint64_t{1} << (shift - 1))) >> shift;
+    if (n < packed::kLimit) {
+      packed::Fixed((bits >> 31) != 0 && n != 0, n, decimals, width, out);
+      return;
+    }
+  }
+  EditRealAnyValue(value, width, decimals, out);
+}
 
 }  // namespace records

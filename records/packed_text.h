@@ -1,0 +1,107 @@
+// Short decimal texts built in a 64-bit word: the digits of a number below
+// 10^8 all at once, and the fixed-point text of a field of up to 16 bytes.
+// Used by the field editing for its common cases.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace records::packed {
+
+// A word's first byte sits at its lowest address.
+static_assert(std::endian::native == std::endian::little);
+
+inline constexpr std::uint64_t kEveryByte = 0x0101010101010101;
+inline constexpr std::uint64_t kBlanks = kEveryByte * ' ';
+inline constexpr std::uint64_t kZeros = kEveryByte * '0';
+
+// Fields up to this width; numbers below this limit (eight digits).
+inline constexpr std::size_t kMaxWidth = 16;
+inline constexpr std::uint64_t kLimit = 100000000;
+inline constexpr unsigned kDigits = 8;
+
+// The eight decimal digits of n < 10^8, leading zeros included, as the bytes
+// of a word in text order (the first digit in the lowest byte), all in
+// parallel: the word holds n / 10^4 and n % 10^4 in its two halves, each half
+// is split into hundreds and the rest, each quarter into tens and units. The
+// quotients are multiplications by scaled reciprocals, exact below 10^4
+// (x * 10486 >> 20 = x / 100) and below 100 (x * 103 >> 10 = x / 10).
+inline std::uint64_t Digits(std::uint64_t n) {
+  const std::uint64_t halves = (n / 10000) | ((n % 10000) << 32);
+  const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007F;
+  const std::uint64_t quarters = hundreds | ((halves - hundreds * 100) << 16);
+  const std::uint64_t tens = ((quarters * 103) >> 10) & 0x000F000F000F000F;
+  const std::uint64_t digits = tens | ((quarters - tens * 10) << 8);
+  return digits | kZeros;
+}
+
+// The number of leading zero digits of Digits(n), at most `most`.
+inline unsigned LeadingZeros(std::uint64_t digits, unsigned most) {
+  const std::uint64_t values = digits - kZeros;
+  const unsigned zeros = values == 0 ? kDigits : static_cast<unsigned>(std::countr_zero(values)) / 8;
+  return zeros < most ? zeros : most;
+}
+
+// `digits` with its first `count` bytes (count <= 8) turned into blanks.
+inline std::uint64_t BlankFirst(std::uint64_t digits, unsigned count) {
+  const std::uint64_t mask =
+      count >= kDigits ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * count)) - 1;
+  return (digits & ~mask) | (kBlanks & mask);
+}
+
+// Copies the last `width` bytes before `end` to `out`, width <= 16, as two
+// overlapping fixed-size copies (no call, no loop).
+inline void CopyTail(const char* end, std::size_t width, char* out) {
+  const char* from = end - width;
+  if (width >= 8) {
+    std::memcpy(out, from, 8);
+    std::memcpy(out + width - 8, end - 8, 8);
+  } else if (width >= 4) {
+    std::memcpy(out, from, 4);
+    std::memcpy(out + width - 4, end - 4, 4);
+  } else {
+    for (std::size_t i = 0; i < width; ++i) out[i] = from[i];
+  }
+}
+
+// The Fw.d text of a value whose magnitude rounded to d decimals is n / 10^d
+// (n < 10^8, d <= 8, 1 <= w <= 16): ["-"] the integer digits without leading
+// zeros, ".", d fraction digits; a "0" before the point when the integer part
+// is zero and there is room; right-justified behind blanks, or w asterisks
+// when it does not fit. `negative` must be false when n is zero.
+// The text is built in a blank-filled buffer so that it ends at a fixed
+// place: the eight digits of n, the last d of them moved one byte on to make
+// room for the point, the leading zeros of the integer part made blanks.
+inline void Fixed(bool negative, std::uint64_t n, unsigned decimals, std::size_t width,
+                  char* out) {
+  constexpr std::size_t kDigitsAt = kMaxWidth;  // room for the widest field before
+  constexpr std::size_t kTextEnd = kDigitsAt + kDigits + 1;
+  char buf[kDigitsAt + 16];
+  std::memcpy(buf, &kBlanks, 8);
+  std::memcpy(buf + 8, &kBlanks, 8);
+
+  const std::uint64_t digits = Digits(n);
+  const unsigned int_places = kDigits - decimals;
+  const unsigned blanked = LeadingZeros(digits, int_places);
+  const std::uint64_t text = BlankFirst(digits, blanked);
+  std::memcpy(buf + kDigitsAt, &text, 8);
+  if (decimals > 0) {
+    const std::uint64_t fraction = digits >> (8 * int_places);
+    std::memcpy(buf + kTextEnd - decimals, &fraction, 8);
+  }
+  buf[kDigitsAt + int_places] = '.';
+
+  std::size_t start = kDigitsAt + blanked;
+  const std::size_t length = kTextEnd - start + (negative ? 1 : 0);
+  if (length > width) {
+    std::memset(out, '*', width);
+    return;
+  }
+  if (blanked == int_places && length < width) buf[--start] = '0';
+  if (negative) buf[--start] = '-';
+  CopyTail(buf + kTextEnd, width, out);
+}
+
+}  // namespace records::packed
