@@ -1,6 +1,9 @@
 #include "table/saturation_pressure.h"
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace table {
 namespace {
@@ -16,23 +19,224 @@ constexpr float kLogarithm = 2.433502f;     // 2.433501958847046, coefficient of
 
 constexpr double Wide(float value) { return static_cast<double>(value); }
 
+// Steps 1 to 4 of the exponent: everything but the logarithm term.
+inline double ExponentBeforeLog(double x) {
+  double a = -(Wide(kInverse) / x) + Wide(kConstant);  // 2.
+  a = a - Wide(kLinear) * x;                           // 3.
+  a = a + (Wide(kQuadratic) * x) * x;                  // 4.
+  return a;
+}
+
+// --- A fast exp(ln-formula) whose binary32 result is checked ---
+//
+// The table needs ten pressures a row, and the C library's log and exp are
+// most of their cost. The fast path below computes ln x and exp(a) with
+// tables and short polynomials, to an error of about an ulp each, and then
+// rounds to binary32 only when that rounding cannot depend on the error:
+//
+//  - ln x (x in [64, 1024), ln x in [4.1, 7)) is within 1.1 binary64 ulps of
+//    the exact value, the library's within 1; so the two exponents `a`
+//    (|a| < 80) differ by at most 25 x 2^-50 < 2^-45.3 after the two
+//    roundings of step 5 (ulp(c ln x) <= 2^-48, ulp(a) <= 2^-46);
+//  - exp is within 2^-51 relative here, the library's within 2^-52;
+//  - so the two binary64 values of exp(a) differ by less than 2^-45.2
+//    relative, under 2^8 binary64 ulps.
+// A binary64 farther than kRoundingMargin (2^12) ulps from every midpoint
+// between two binary32 values therefore rounds to the same binary32 as the
+// library's would. Closer ones (about 1 in 65,000) and everything outside
+// the fast range take the library's log and exp: the result is the same
+// binary32 either way.
+
+// Double-double arithmetic for the tables, made at compile time.
+struct Pair {
+  double hi;
+  double lo;
+};
+
+constexpr Pair TwoSum(double a, double b) {
+  const double s = a + b;
+  const double bb = s - a;
+  return {s, (a - (s - bb)) + (b - bb)};
+}
+
+constexpr Pair Split(double a) {
+  const double c = 134217729.0 * a;  // 2^27 + 1
+  const double hi = c - (c - a);
+  return {hi, a - hi};
+}
+
+constexpr Pair TwoProduct(double a, double b) {
+  const double p = a * b;
+  const Pair x = Split(a);
+  const Pair y = Split(b);
+  return {p, ((x.hi * y.hi - p) + x.hi * y.lo + x.lo * y.hi) + x.lo * y.lo};
+}
+
+constexpr Pair Add(Pair a, Pair b) {
+  const Pair s = TwoSum(a.hi, b.hi);
+  return TwoSum(s.hi, s.lo + a.lo + b.lo);
+}
+
+constexpr Pair Multiply(Pair a, Pair b) {
+  const Pair p = TwoProduct(a.hi, b.hi);
+  return TwoSum(p.hi, p.lo + a.hi * b.lo + a.lo * b.hi);
+}
+
+constexpr Pair Divide(Pair a, Pair b) {
+  const double q1 = a.hi / b.hi;
+  const Pair r = Add(a, Multiply(b, {-q1, 0.0}));
+  const double q2 = r.hi / b.hi;
+  const Pair r2 = Add(r, Multiply(b, {-q2, 0.0}));
+  return Add(TwoSum(q1, q2), {r2.hi / b.hi, 0.0});
+}
+
+// ln c for c in [1, 2], as 2 atanh((c - 1) / (c + 1)).
+constexpr double LogOf(double c) {
+  const Pair s = Divide({c - 1.0, 0.0}, {c + 1.0, 0.0});
+  const Pair s2 = Multiply(s, s);
+  Pair power = s;
+  Pair sum = s;
+  for (int k = 3; k < 200; k += 2) {
+    power = Multiply(power, s2);
+    const Pair term = Divide(power, {static_cast<double>(k), 0.0});
+    if (term.hi == 0.0 || term.hi < sum.hi * 0x1p-110) break;
+    sum = Add(sum, term);
+  }
+  return 2.0 * sum.hi + 2.0 * sum.lo;
+}
+
+// ln 2 to 106 bits.
+constexpr Pair kLn2 = {0x1.62e42fefa39efp-1, 0x1.abc9e3b39803fp-56};
+
+// exp t for 0 <= t < 1, by its Taylor series.
+constexpr double ExpOf(Pair t) {
+  Pair sum = {1.0, 0.0};
+  Pair term = {1.0, 0.0};
+  for (int k = 1; k < 60; ++k) {
+    term = Divide(Multiply(term, t), {static_cast<double>(k), 0.0});
+    if (term.hi < 0x1p-110) break;
+    sum = Add(sum, term);
+  }
+  return sum.hi + sum.lo;
+}
+
+constexpr int kTableBits = 7;
+constexpr int kTableSize = 1 << kTableBits;
+constexpr int kPartShift = 52 - kTableBits;  // where a binary64's leading bits end
+
+// ln x = k ln 2 + ln c_j + ln(1 + r), with c_j the middle of the j-th of 128
+// equal parts of [1, 2) and r = (m - c_j) / c_j, |r| < 2^-8.
+struct LogEntry {
+  double inverse;  // 1 / c_j, rounded
+  double log;      // ln c_j, rounded
+};
+
+constexpr double Middle(int j) { return 1.0 + (2 * j + 1) / (2.0 * kTableSize); }
+
+constexpr std::array<LogEntry, kTableSize> kLogTable = [] {
+  std::array<LogEntry, kTableSize> table{};
+  for (int j = 0; j < kTableSize; ++j) {
+    table[static_cast<std::size_t>(j)] = {1.0 / Middle(j), LogOf(Middle(j))};
+  }
+  return table;
+}();
+
+// 2^(j/128), rounded.
+constexpr std::array<double, kTableSize> kExp2Table = [] {
+  std::array<double, kTableSize> table{};
+  for (int j = 0; j < kTableSize; ++j) {
+    table[static_cast<std::size_t>(j)] =
+        ExpOf(Multiply(kLn2, {static_cast<double>(j) / kTableSize, 0.0}));
+  }
+  return table;
+}();
+
+// ln 2 in two parts: the first has 33 significant bits, so k ln 2 of it is
+// exact for every exponent k of a binary64.
+constexpr double kLn2High = 0x1.62e42fefp-1;
+constexpr double kLn2Low = (kLn2.hi - kLn2High) + kLn2.lo;
+
+// ln x for x in [64, 1024), within 1.1 ulps.
+inline double FastLog(double x) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+  const int k = static_cast<int>(bits >> 52) - 1023;
+  const double m = std::bit_cast<double>((bits & 0x000FFFFFFFFFFFFF) | 0x3FF0000000000000);
+  const std::size_t j = (bits >> kPartShift) & (kTableSize - 1);
+  const LogEntry& entry = kLogTable[j];
+  // c_j: m's leading bits with the rest set to one half of their unit.
+  constexpr std::uint64_t kPart = std::uint64_t{1} << kPartShift;
+  const double c = std::bit_cast<double>((std::bit_cast<std::uint64_t>(m) & ~(kPart - 1)) |
+                                         (kPart >> 1));
+  // m - c_j is exact (both lie in [1, 2) and differ by at most 2^-8).
+  const double r = (m - c) * entry.inverse;
+  // ln(1 + r) - r, to degree 6; the rest is below 2^-58.
+  const double tail =
+      (r * r) * (-0.5 + r * (1.0 / 3.0 + r * (-0.25 + r * (0.2 + r * (-1.0 / 6.0)))));
+  const double kd = static_cast<double>(k);
+  const double high = kd * kLn2High + entry.log;
+  return high + (r + (tail + kd * kLn2Low));
+}
+
+// (ln 2) / 128 in two parts: the first has 37 significant bits, so n times it
+// is exact for |n| < 2^16.
+constexpr double kLn2By128 = 0x1.62e42fefa39efp-8;
+constexpr double kLn2By128High = 0x1.62e42fefa0p-8;
+constexpr double kLn2By128Low = (kLn2.hi / kTableSize - kLn2By128High) + kLn2.lo / kTableSize;
+constexpr double kRoundToInteger = 0x1.8p52;
+
+// exp a for |a| < 80, within 2^-51 relative.
+inline double FastExp(double a) {
+  // a = n (ln 2) / 128 + t, |t| <= (ln 2) / 256.
+  const double shifted = a * (1.0 / kLn2By128) + kRoundToInteger;
+  const double nd = shifted - kRoundToInteger;
+  const auto n = static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(shifted) << 13) >> 13;
+  const double t = (a - nd * kLn2By128High) - nd * kLn2By128Low;
+  // exp t - 1, to degree 5; the rest is below 2^-60.
+  const double p = t + (t * t) * (0.5 + t * (1.0 / 6.0 + t * (1.0 / 24.0 + t * (1.0 / 120.0))));
+  const double s = kExp2Table[static_cast<std::size_t>(n & (kTableSize - 1))];
+  const double scale = std::bit_cast<double>(static_cast<std::uint64_t>((n >> kTableBits) + 1023)
+                                             << 52);
+  return (s + s * p) * scale;
+}
+
+constexpr double kFastLow = 64.0;
+constexpr double kFastHigh = 1024.0;
+constexpr double kFastExponent = 80.0;
+constexpr std::uint64_t kRoundingMargin = 1 << 12;
+
+// True when the binary64 `y` lies farther than kRoundingMargin ulps from the
+// midpoint of the two binary32 values around it. Its last 29 bits are the part
+// that rounding to binary32 drops; the midpoint has them 1 followed by zeros.
+inline bool RoundsClearly(double y) {
+  constexpr std::uint64_t kDropped = (std::uint64_t{1} << 29) - 1;
+  constexpr std::uint64_t kMidpoint = std::uint64_t{1} << 28;
+  const std::uint64_t dropped = std::bit_cast<std::uint64_t>(y) & kDropped;
+  return dropped - (kMidpoint - kRoundingMargin) > 2 * kRoundingMargin;
+}
+
 }  // namespace
 
 double SaturationExponent(float celsius) {
   // The order of the operations is part of the formula as defined (the reference
   // test evaluates the same steps exactly); the build uses -ffp-contract=off,
   // so none of them is fused.
-  const double x = Wide(celsius) + Wide(kOffset);      // 1.
-  double a = -(Wide(kInverse) / x) + Wide(kConstant);  // 2.
-  a = a - Wide(kLinear) * x;                           // 3.
-  a = a + (Wide(kQuadratic) * x) * x;                  // 4.
-  a = Wide(kLogarithm) * std::log(x) + a;              // 5.
+  const double x = Wide(celsius) + Wide(kOffset);  // 1.
+  double a = ExponentBeforeLog(x);                 // 2. to 4.
+  a = Wide(kLogarithm) * std::log(x) + a;          // 5.
   // x < 0 or NaN: log gives NaN. x == 0: -(c / 0) = -inf and log 0 = -inf, so
   // a = -inf. x = +inf: -inf + inf = NaN.
   return a;
 }
 
 float SaturationPressure(float celsius) {
+  const double x = Wide(celsius) + Wide(kOffset);
+  if (x >= kFastLow && x < kFastHigh) {
+    const double a = Wide(kLogarithm) * FastLog(x) + ExponentBeforeLog(x);
+    if (a > -kFastExponent && a < kFastExponent) {
+      const double y = FastExp(a);
+      if (RoundsClearly(y)) return static_cast<float>(y);
+    }
+  }
   // 6. exp(-inf) = 0, exp(NaN) = NaN. exp(a) rounds to +inf in binary32 from
   // a = 88.72283... (ln of FLT_MAX + half an ulp) and to 0 below a = -103.97...
   // (ln 2^-150, half the smallest subnormal).

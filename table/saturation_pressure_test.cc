@@ -60,6 +60,44 @@ TEST(SaturationPressureTest, ResultIsExpOfTheExponentRoundedOnce) {
   }
 }
 
+// SaturationPressure takes a faster route to exp(a) than the library's log
+// and exp, and must still give the very binary32 that rounding the library's
+// exp(SaturationExponent(c)) gives.
+float ByTheLibrary(float celsius) { return static_cast<float>(std::exp(SaturationExponent(celsius))); }
+
+TEST(SaturationPressureTest, SameBinary32AsTheLibraryWhereTheRoundingIsClose) {
+  // Temperatures whose exp(a) lies so near the midpoint of two binary32 values
+  // that the faster route alone would round it the other way.
+  for (const float celsius : {-0x1.42c54ap-12f, -0x1.e70ff6p-7f, -0x1.f0c5ep-5f}) {
+    EXPECT_EQ(Bits(SaturationPressure(celsius)), Bits(ByTheLibrary(celsius))) << Shortest(celsius);
+  }
+}
+
+TEST(SaturationPressureTest, SameBinary32AsTheLibraryOverTheWholeRange) {
+  // Every hundredth of a degree from -273.15 (with the range where the faster
+  // route does not apply, below -209.15 and above 750.85) and seeded random
+  // temperatures; with MORV_LONG_SWEEPS every binary32 from -273.15 to 800
+  // (a minute or so optimised).
+  long differ = 0;
+  auto check = [&](float celsius) {
+    if (Bits(SaturationPressure(celsius)) != Bits(ByTheLibrary(celsius))) {
+      if (++differ <= 10) ADD_FAILURE() << "differs at " << Shortest(celsius);
+    }
+  };
+  for (int i = -27315; i <= 80000; ++i) check(static_cast<float>(i / 100.0));
+  std::uint64_t state = 0x9E3779B97F4A7C15u;
+  for (int i = 0; i < 1000000; ++i) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    const float unit = static_cast<float>(state >> 40) * 0x1p-24f;  // [0, 1)
+    check(-273.15f + unit * 1073.15f);
+  }
+#ifdef MORV_LONG_SWEEPS
+  for (std::uint32_t bits = 0; bits <= Bits(800.0f); ++bits) check(FromBits(bits));
+  for (std::uint32_t bits = Bits(-0.0f); bits <= Bits(-273.15f); ++bits) check(FromBits(bits));
+#endif
+  EXPECT_EQ(differ, 0);
+}
+
 TEST(SaturationPressureTest, AbsoluteZeroGivesExactlyZero) {
   const float absolute_zero = -273.15f;
   EXPECT_EQ(Bits(absolute_zero), 0xc3889333u);  // x = celsius + 273.15f == 0 exactly
