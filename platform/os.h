@@ -37,9 +37,9 @@ struct OpenOutcome {
 
 // Error numbers the layers above need to recognise, in the platform's terms.
 struct Errors {
-  int interrupted;      // a read cut short by a signal
-  int end_of_file;      // a read that reports the end as an error
-  int file_not_found;   // and the others the open-error mapping names
+  int interrupted;     // a read cut short by a signal
+  int end_of_file;     // a read that reports the end as an error
+  int file_not_found;  // and the others the open-error mapping names
   int not_a_directory;
   int too_many_files;
   int too_many_files_system;
@@ -98,8 +98,8 @@ class Os {
   // UTF-8). A byte that cannot be converted shows as "?".
   virtual void RenderShiftJisAsUtf8(Handle handle) = 0;
 
-  // Whether a console control event has arrived: pending, or taken by the
-  // control thread. A failure that a hang-up or an interrupt caused (a read
+  // Whether a console control event has arrived (it is then handed over to
+  // the control thread, if it was not yet). A failure that a hang-up or an interrupt caused (a read
   // woken with nothing, a write refused) asks this first, so that the event,
   // not the failure, ends the run.
   virtual bool ControlEventArrived() = 0;
@@ -123,10 +123,12 @@ void SetFloatingPointEnvironment();
 
 enum class ControlEvent { kInterrupt, kBreak, kClose };
 
-// Blocks the console's control signals in the calling (main) thread and every
-// thread it starts later, ignores SIGPIPE, and starts one thread that waits
-// for the control signals and calls `handler` for each; the handler must not
-// return. Call once, before any other thread exists.
+// Has `handler` called on a thread of its own for each console control event
+// (the signals SIGINT, SIGQUIT and SIGHUP); the handler must not return.
+// Ignores SIGPIPE. The thread starts with the first event: the signal is
+// caught and noted, and the next call of the OS that writes or may wait
+// (the signal cuts a blocked one short) starts it, after blocking the
+// signals in the calling thread. Call once, before any other thread exists.
 void StartControlEventThread(void (*handler)(ControlEvent));
 
 // Routes processor exceptions (bad memory access, illegal instruction,

@@ -93,16 +93,80 @@ bool IsAscii(const char* data, std::size_t size) {
   return true;
 }
 
+// --- Console control events ---
+//
+// Their handler runs on a thread of its own, as a console's control handler
+// does. That thread is started when the first event arrives, not before:
+// while the process has a single thread, the kernel takes no reference on the
+// open file at each write, and a table is a write per record.
+//
+// Until then the signals that stand for the events are caught by a handler
+// that only notes which one came first. Its arrival cuts a blocked read,
+// write or wait short (no SA_RESTART), and every call of this OS that writes
+// or may wait hands a noted event over to the control thread: it blocks the
+// signals in the calling thread and starts the control thread, which calls the
+// event's handler and then waits for any further signals itself.
+void (*g_control_handler)(ControlEvent) = nullptr;
+sigset_t g_control_signals;
+std::atomic<int> g_noted_signal{0};  // the first signal caught, or 0
+std::atomic<bool> g_control_thread_started{false};
+
+void NoteControlSignal(int sig) {
+  int none = 0;
+  g_noted_signal.compare_exchange_strong(none, sig);
+}
+
+void CallControlHandler(int sig) {
+  switch (sig) {
+    case SIGINT: g_control_handler(ControlEvent::kInterrupt); break;
+    case SIGQUIT: g_control_handler(ControlEvent::kBreak); break;
+    case SIGHUP: g_control_handler(ControlEvent::kClose); break;
+    default: break;
+  }
+}
+
+void* ControlEventLoop(void* first) {
+  CallControlHandler(static_cast<int>(reinterpret_cast<std::intptr_t>(first)));
+  for (;;) {
+    int sig = 0;
+    if (sigwait(&g_control_signals, &sig) == 0) CallControlHandler(sig);
+  }
+  return nullptr;
+}
+
+[[gnu::noinline, gnu::cold]] void HandOverNotedEvent() {
+  if (g_control_thread_started.exchange(true)) return;
+  pthread_sigmask(SIG_BLOCK, &g_control_signals, nullptr);
+  const auto first = static_cast<std::intptr_t>(g_noted_signal.load());
+  pthread_t thread;
+  pthread_create(&thread, nullptr, ControlEventLoop, reinterpret_cast<void*>(first));
+  pthread_detach(thread);
+}
+
+// After every system call that writes or may wait.
+inline void HandOverAnyControlEvent() {
+  if (g_noted_signal.load(std::memory_order_relaxed) != 0) [[unlikely]] {
+    HandOverNotedEvent();
+  }
+}
+
+bool ControlSignalArrived() {
+  HandOverAnyControlEvent();
+  return g_noted_signal.load() != 0;
+}
+
 // Writes all bytes, going on after a partial write or a signal. The write is
-// the raw system call: with the control thread running, the C library's
-// write() would enter and leave thread-cancellation mode around every record,
-// and this program never cancels a thread.
+// the raw system call: once the control thread runs, the C library's write()
+// would enter and leave thread-cancellation mode around every record, and this
+// program never cancels a thread.
 int WriteAll(Handle handle, const char* data, std::size_t size) {
   while (size > 0) {
     ssize_t n = syscall(SYS_write, handle, data, size);
+    const int error = n < 0 ? errno : 0;
+    HandOverAnyControlEvent();
     if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
+      if (error == EINTR) continue;
+      return error;
     }
     data += n;
     size -= static_cast<std::size_t>(n);
@@ -110,27 +174,13 @@ int WriteAll(Handle handle, const char* data, std::size_t size) {
   return 0;
 }
 
-// The console control events: their handler, the signals that stand for
-// them, and whether the control thread has taken one.
-void (*g_control_handler)(ControlEvent) = nullptr;
-sigset_t g_control_signals;
-std::atomic<bool> g_control_event_taken{false};
-
-bool ControlSignalArrived() {
-  if (g_control_event_taken.load()) return true;
-  sigset_t pending;
-  if (sigpending(&pending) != 0) return false;
-  for (int sig : {SIGINT, SIGQUIT, SIGHUP}) {
-    if (sigismember(&pending, sig) == 1) return true;
-  }
-  return false;
-}
-
 class PosixOs final : public Os {
  public:
   ReadOutcome Read(Handle handle, char* buffer, std::size_t size) override {
     ssize_t n = read(handle, buffer, size);
-    if (n < 0) return {0, errno};
+    const int error = errno;
+    HandOverAnyControlEvent();
+    if (n < 0) return {0, error};
     return {static_cast<std::size_t>(n), 0};
   }
 
@@ -163,6 +213,7 @@ class PosixOs final : public Os {
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
       if (errno != EINTR) return error != 0 ? error : errno;
+      HandOverAnyControlEvent();
     }
     if (error != 0) return error;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : -1;
@@ -193,10 +244,13 @@ class PosixOs final : public Os {
       case OpenMode::kWriteAppendCreate: flags |= O_WRONLY | O_APPEND | O_CREAT; break;
     }
     int fd;
+    int error;
     do {
       fd = open(path.c_str(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return {kNoHandle, errno};
+      error = errno;
+      HandOverAnyControlEvent();
+    } while (fd < 0 && error == EINTR);
+    if (fd < 0) return {kNoHandle, error};
     return {fd, 0};
   }
 
@@ -232,27 +286,15 @@ class PosixOs final : public Os {
     return std::string(text);
   }
 
-  void Yield() override { sched_yield(); }
+  void Yield() override {
+    HandOverAnyControlEvent();
+    sched_yield();
+  }
 
  private:
   Handle utf8_handle_ = kNoHandle;
   std::string rendered_;  // reused: no allocation per record once grown
 };
-
-void* ControlEventLoop(void*) {
-  for (;;) {
-    int sig = 0;
-    if (sigwait(&g_control_signals, &sig) != 0) continue;
-    g_control_event_taken.store(true);
-    switch (sig) {
-      case SIGINT: g_control_handler(ControlEvent::kInterrupt); break;
-      case SIGQUIT: g_control_handler(ControlEvent::kBreak); break;
-      case SIGHUP: g_control_handler(ControlEvent::kClose); break;
-      default: break;
-    }
-  }
-  return nullptr;
-}
 
 void (*g_exception_handler)(ProcessorException) = nullptr;
 
@@ -337,11 +379,12 @@ void StartControlEventThread(void (*handler)(ControlEvent)) {
   sigaddset(&g_control_signals, SIGINT);
   sigaddset(&g_control_signals, SIGQUIT);
   sigaddset(&g_control_signals, SIGHUP);
-  pthread_sigmask(SIG_BLOCK, &g_control_signals, nullptr);
+  struct sigaction action {};
+  action.sa_handler = NoteControlSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a blocked call returns to hand the event over
+  for (int sig : {SIGINT, SIGQUIT, SIGHUP}) sigaction(sig, &action, nullptr);
   signal(SIGPIPE, SIG_IGN);
-  pthread_t thread;
-  pthread_create(&thread, nullptr, ControlEventLoop, nullptr);
-  pthread_detach(thread);
 }
 
 void CatchProcessorExceptions(void (*handler)(ProcessorException)) {
