@@ -167,8 +167,8 @@ class BinaryFraction {
 constexpr unsigned kMaxFractionDigits = 149;
 
 // Exponent form of a nonzero subnormal m x 2^-149 (0 < m < 2^23), d >= 1.
-[[gnu::noinline, gnu::cold]] void EditSubnormal(bool negative, std::uint32_t m, unsigned decimals, std::size_t width,
-                   char* out) {
+[[gnu::noinline, gnu::cold]] void EditSubnormal(bool negative, std::uint32_t m, unsigned decimals,
+                                                std::size_t width, char* out) {
   // Text: ["-"] "0" "." f(d digits) "E-" ee.
   const std::uint64_t length = std::uint64_t{negative} + 1 + 1 + std::uint64_t{decimals} + 4;
   if (length > std::uint64_t{width} + 1) {
@@ -226,8 +226,8 @@ constexpr unsigned kMaxFractionDigits = 149;
 }
 
 // Exact fallback for a finite value m x 2^e (m < 2^24, e in -149..104).
-[[gnu::noinline]] void EditRealExact(bool negative, std::uint32_t m, int e, unsigned decimals, std::size_t width,
-                   char* out) {
+[[gnu::noinline]] void EditRealExact(bool negative, std::uint32_t m, int e, unsigned decimals,
+                                     std::size_t width, char* out) {
   // Integer part, right-aligned in int_buf with one spare byte in front for
   // a carry out of the rounding. 2^128 has 39 digits.
   char int_buf[48];

@@ -42,8 +42,7 @@ inline void EditReal(float value, std::size_t width, unsigned decimals, char* ou
       1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
   const std::uint32_t biased = (bits >> 23) & 0xFF;
-  if (biased - 87u <= 149u - 87u && decimals <= packed::kDigits &&
-      width - 1 < packed::kMaxWidth) {
+  if (biased - 87u <= 149u - 87u && decimals <= packed::kDigits && width - 1 < packed::kMaxWidth) {
     const std::uint64_t m = (bits & 0x7FFFFF) | 0x800000;
     const unsigned shift = 150 - biased;
     const std::uint64_t n = (m * kPow10[decimals] + (std::uint64_t{1} << (shift - 1))) >> shift;

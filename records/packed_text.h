@@ -40,7 +40,8 @@ inline std::uint64_t Digits(std::uint64_t n) {
 // The number of leading zero digits of Digits(n), at most `most`.
 inline unsigned LeadingZeros(std::uint64_t digits, unsigned most) {
   const std::uint64_t values = digits - kZeros;
-  const unsigned zeros = values == 0 ? kDigits : static_cast<unsigned>(std::countr_zero(values)) / 8;
+  const unsigned zeros =
+      values == 0 ? kDigits : static_cast<unsigned>(std::countr_zero(values)) / 8;
   return zeros < most ? zeros : most;
 }
 
@@ -74,8 +75,7 @@ inline void CopyTail(const char* end, std::size_t width, char* out) {
 // The text is built in a blank-filled buffer so that it ends at a fixed
 // place: the eight digits of n, the last d of them moved one byte on to make
 // room for the point, the leading zeros of the integer part made blanks.
-inline void Fixed(bool negative, std::uint64_t n, unsigned decimals, std::size_t width,
-                  char* out) {
+inline void Fixed(bool negative, std::uint64_t n, unsigned decimals, std::size_t width, char* out) {
   constexpr std::size_t kDigitsAt = kMaxWidth;  // room for the widest field before
   constexpr std::size_t kTextEnd = kDigitsAt + kDigits + 1;
   char buf[kDigitsAt + 16];

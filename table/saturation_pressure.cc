@@ -1,9 +1,13 @@
 #include "table/saturation_pressure.h"
 
+#include <immintrin.h>
+
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace table {
 namespace {
@@ -165,8 +169,8 @@ inline double FastLog(double x) {
   const LogEntry& entry = kLogTable[j];
   // c_j: m's leading bits with the rest set to one half of their unit.
   constexpr std::uint64_t kPart = std::uint64_t{1} << kPartShift;
-  const double c = std::bit_cast<double>((std::bit_cast<std::uint64_t>(m) & ~(kPart - 1)) |
-                                         (kPart >> 1));
+  const double c =
+      std::bit_cast<double>((std::bit_cast<std::uint64_t>(m) & ~(kPart - 1)) | (kPart >> 1));
   // m - c_j is exact (both lie in [1, 2) and differ by at most 2^-8).
   const double r = (m - c) * entry.inverse;
   // ln(1 + r) - r, to degree 6; the rest is below 2^-58.
@@ -194,8 +198,8 @@ inline double FastExp(double a) {
   // exp t - 1, to degree 5; the rest is below 2^-60.
   const double p = t + (t * t) * (0.5 + t * (1.0 / 6.0 + t * (1.0 / 24.0 + t * (1.0 / 120.0))));
   const double s = kExp2Table[static_cast<std::size_t>(n & (kTableSize - 1))];
-  const double scale = std::bit_cast<double>(static_cast<std::uint64_t>((n >> kTableBits) + 1023)
-                                             << 52);
+  const double scale =
+      std::bit_cast<double>(static_cast<std::uint64_t>((n >> kTableBits) + 1023) << 52);
   return (s + s * p) * scale;
 }
 
@@ -241,6 +245,139 @@ float SaturationPressure(float celsius) {
   // a = 88.72283... (ln of FLT_MAX + half an ulp) and to 0 below a = -103.97...
   // (ln 2^-150, half the smallest subnormal).
   return static_cast<float>(std::exp(SaturationExponent(celsius)));
+}
+
+namespace {
+
+// The same fast path for four temperatures at once, with AVX2 (each lane
+// does the very operations of the scalar path). Lanes that leave the fast
+// path are worked by SaturationPressure.
+// Four table entries: loads of single elements, which beat the gather
+// instruction on the processors at hand.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d Lookup(const double* table,
+                                                                  __m256i index) {
+  alignas(32) std::int64_t at[4];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+  return _mm256_set_pd(table[at[3]], table[at[2]], table[at[1]], table[at[0]]);
+}
+
+struct FourPressures {
+  __m128 pressures;
+  int fast;  // bit i: lane i took the fast path
+};
+
+[[gnu::target("avx2"), gnu::always_inline]] inline FourPressures PressuresOfFour(__m128 celsius) {
+  const __m256d x = _mm256_add_pd(_mm256_cvtps_pd(celsius), _mm256_set1_pd(Wide(kOffset)));
+  // Steps 2 to 4.
+  __m256d a = _mm256_add_pd(
+      _mm256_sub_pd(_mm256_setzero_pd(), _mm256_div_pd(_mm256_set1_pd(Wide(kInverse)), x)),
+      _mm256_set1_pd(Wide(kConstant)));
+  a = _mm256_sub_pd(a, _mm256_mul_pd(_mm256_set1_pd(Wide(kLinear)), x));
+  a = _mm256_add_pd(a, _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(Wide(kQuadratic)), x), x));
+
+  // ln x.
+  const __m256i bits = _mm256_castpd_si256(x);
+  const __m256i mantissa = _mm256_and_si256(bits, _mm256_set1_epi64x(0x000FFFFFFFFFFFFF));
+  const __m256i one = _mm256_set1_epi64x(0x3FF0000000000000);
+  const __m256d m = _mm256_castsi256_pd(_mm256_or_si256(mantissa, one));
+  constexpr long long kPart = 1LL << kPartShift;
+  const __m256d c = _mm256_castsi256_pd(_mm256_or_si256(
+      _mm256_or_si256(_mm256_and_si256(mantissa, _mm256_set1_epi64x(~(kPart - 1))), one),
+      _mm256_set1_epi64x(kPart >> 1)));
+  const __m256i j2 = _mm256_slli_epi64(_mm256_srli_epi64(mantissa, kPartShift), 1);
+  const double* log_table = &kLogTable[0].inverse;
+  const __m256d inverse = Lookup(log_table, j2);
+  const __m256d log_c = Lookup(log_table + 1, j2);
+  // k as a double: the exponent field under 2^52, less 2^52 + 1023.
+  const __m256d kd =
+      _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(_mm256_srli_epi64(bits, 52),
+                                                        _mm256_set1_epi64x(0x4330000000000000))),
+                    _mm256_set1_pd(0x1p52 + 1023.0));
+  const __m256d r = _mm256_mul_pd(_mm256_sub_pd(m, c), inverse);
+  __m256d tail = _mm256_mul_pd(r, _mm256_set1_pd(-1.0 / 6.0));
+  tail = _mm256_mul_pd(r, _mm256_add_pd(_mm256_set1_pd(0.2), tail));
+  tail = _mm256_mul_pd(r, _mm256_add_pd(_mm256_set1_pd(-0.25), tail));
+  tail = _mm256_mul_pd(r, _mm256_add_pd(_mm256_set1_pd(1.0 / 3.0), tail));
+  tail = _mm256_mul_pd(_mm256_mul_pd(r, r), _mm256_add_pd(_mm256_set1_pd(-0.5), tail));
+  const __m256d high = _mm256_add_pd(_mm256_mul_pd(kd, _mm256_set1_pd(kLn2High)), log_c);
+  const __m256d log_x = _mm256_add_pd(
+      high, _mm256_add_pd(r, _mm256_add_pd(tail, _mm256_mul_pd(kd, _mm256_set1_pd(kLn2Low)))));
+  // Step 5.
+  a = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(Wide(kLogarithm)), log_x), a);
+
+  // exp a.
+  const __m256d shifted = _mm256_add_pd(_mm256_mul_pd(a, _mm256_set1_pd(1.0 / kLn2By128)),
+                                        _mm256_set1_pd(kRoundToInteger));
+  const __m256d nd = _mm256_sub_pd(shifted, _mm256_set1_pd(kRoundToInteger));
+  const __m256i n = _mm256_sub_epi64(_mm256_castpd_si256(shifted),
+                                     _mm256_castpd_si256(_mm256_set1_pd(kRoundToInteger)));
+  const __m256d t =
+      _mm256_sub_pd(_mm256_sub_pd(a, _mm256_mul_pd(nd, _mm256_set1_pd(kLn2By128High))),
+                    _mm256_mul_pd(nd, _mm256_set1_pd(kLn2By128Low)));
+  __m256d p = _mm256_mul_pd(t, _mm256_set1_pd(1.0 / 120.0));
+  p = _mm256_mul_pd(t, _mm256_add_pd(_mm256_set1_pd(1.0 / 24.0), p));
+  p = _mm256_mul_pd(t, _mm256_add_pd(_mm256_set1_pd(1.0 / 6.0), p));
+  p = _mm256_add_pd(t, _mm256_mul_pd(_mm256_mul_pd(t, t), _mm256_add_pd(_mm256_set1_pd(0.5), p)));
+  const __m256d s =
+      Lookup(kExp2Table.data(), _mm256_and_si256(n, _mm256_set1_epi64x(kTableSize - 1)));
+  // 2^(n / 128, rounded down), with the exponent bias added before the shift
+  // so that it is a logical one.
+  const __m256i scale_bits = _mm256_slli_epi64(
+      _mm256_srli_epi64(_mm256_add_epi64(n, _mm256_set1_epi64x(1023 * kTableSize)), kTableBits),
+      52);
+  const __m256d y =
+      _mm256_mul_pd(_mm256_add_pd(s, _mm256_mul_pd(s, p)), _mm256_castsi256_pd(scale_bits));
+
+  // Lanes in the fast range whose rounding is certain.
+  const __m256d in_range =
+      _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(x, _mm256_set1_pd(kFastLow), _CMP_GE_OQ),
+                                  _mm256_cmp_pd(x, _mm256_set1_pd(kFastHigh), _CMP_LT_OQ)),
+                    _mm256_and_pd(_mm256_cmp_pd(a, _mm256_set1_pd(-kFastExponent), _CMP_GT_OQ),
+                                  _mm256_cmp_pd(a, _mm256_set1_pd(kFastExponent), _CMP_LT_OQ)));
+  constexpr long long kDropped = (1LL << 29) - 1;
+  constexpr long long kMidpoint = 1LL << 28;
+  const __m256i from_low =
+      _mm256_sub_epi64(_mm256_and_si256(_mm256_castpd_si256(y), _mm256_set1_epi64x(kDropped)),
+                       _mm256_set1_epi64x(kMidpoint - static_cast<long long>(kRoundingMargin)));
+  // Close: 0 <= from_low <= 2 x margin.
+  const __m256i close = _mm256_andnot_si256(
+      _mm256_cmpgt_epi64(_mm256_setzero_si256(), from_low),
+      _mm256_cmpgt_epi64(_mm256_set1_epi64x(2 * static_cast<long long>(kRoundingMargin) + 1),
+                         from_low));
+  return {_mm256_cvtpd_ps(y),
+          _mm256_movemask_pd(_mm256_andnot_pd(_mm256_castsi256_pd(close), in_range))};
+}
+
+// Up to twelve temperatures, as three independent groups of four, so that
+// the processor overlaps their long chains of operations.
+[[gnu::target("avx2")]] void PressuresOfTwelve(const float* celsius, float* pressures,
+                                               std::size_t count) {
+  alignas(16) float in[12] = {};
+  alignas(16) float out[12];
+  std::memcpy(in, celsius, count * sizeof(float));
+  const FourPressures first = PressuresOfFour(_mm_load_ps(in));
+  const FourPressures second = PressuresOfFour(_mm_load_ps(in + 4));
+  const FourPressures third = PressuresOfFour(_mm_load_ps(in + 8));
+  _mm_store_ps(out, first.pressures);
+  _mm_store_ps(out + 4, second.pressures);
+  _mm_store_ps(out + 8, third.pressures);
+  const int fast = first.fast | second.fast << 4 | third.fast << 8;
+  for (std::size_t i = 0; i < count; ++i) {
+    pressures[i] = (fast >> i & 1) != 0 ? out[i] : SaturationPressure(celsius[i]);
+  }
+}
+
+}  // namespace
+
+void SaturationPressures(const float* celsius, float* pressures, std::size_t count) {
+  static const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+  std::size_t i = 0;
+  if (kHasAvx2) {
+    for (; i < count; i += 12)
+      PressuresOfTwelve(celsius + i, pressures + i, std::min<std::size_t>(count - i, 12));
+    return;
+  }
+  for (; i < count; ++i) pressures[i] = SaturationPressure(celsius[i]);
 }
 
 }  // namespace table

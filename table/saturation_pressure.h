@@ -1,6 +1,8 @@
 // Saturation vapour pressure of water over a plane water surface (Sonntag 1990).
 #pragma once
 
+#include <cstddef>
+
 namespace table {
 
 // Returns the pressure in Pa for the temperature `celsius` in degrees Celsius.
@@ -20,6 +22,10 @@ namespace table {
 // - +inf itself: NaN (the x and x^2 terms give -inf + inf), as the formula has it.
 // The exact binary32 thresholds are pinned in saturation_pressure_test.cc.
 float SaturationPressure(float celsius);
+
+// SaturationPressure of each of `count` temperatures, several at once where
+// the processor allows: pressures[i] = SaturationPressure(celsius[i]).
+void SaturationPressures(const float* celsius, float* pressures, std::size_t count);
 
 // The binary64 exponent `a` (ln of the pressure in Pa) before exp, exactly as
 // SaturationPressure computes it: SaturationPressure(c) is

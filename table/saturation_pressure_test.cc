@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace table {
 namespace {
@@ -63,7 +65,9 @@ TEST(SaturationPressureTest, ResultIsExpOfTheExponentRoundedOnce) {
 // SaturationPressure takes a faster route to exp(a) than the library's log
 // and exp, and must still give the very binary32 that rounding the library's
 // exp(SaturationExponent(c)) gives.
-float ByTheLibrary(float celsius) { return static_cast<float>(std::exp(SaturationExponent(celsius))); }
+float ByTheLibrary(float celsius) {
+  return static_cast<float>(std::exp(SaturationExponent(celsius)));
+}
 
 TEST(SaturationPressureTest, SameBinary32AsTheLibraryWhereTheRoundingIsClose) {
   // Temperatures whose exp(a) lies so near the midpoint of two binary32 values
@@ -95,6 +99,31 @@ TEST(SaturationPressureTest, SameBinary32AsTheLibraryOverTheWholeRange) {
   for (std::uint32_t bits = 0; bits <= Bits(800.0f); ++bits) check(FromBits(bits));
   for (std::uint32_t bits = Bits(-0.0f); bits <= Bits(-273.15f); ++bits) check(FromBits(bits));
 #endif
+  EXPECT_EQ(differ, 0);
+}
+
+TEST(SaturationPressureTest, SeveralAtOnceAreEachTheSingleResult) {
+  // Every hundredth of a degree from -273.15 to 800, and the close cases,
+  // taken in batches of 1 to 13 (whole groups of four and remainders).
+  std::vector<float> all = {-0x1.42c54ap-12f,
+                            -0x1.e70ff6p-7f,
+                            -0x1.f0c5ep-5f,
+                            kInf,
+                            std::numeric_limits<float>::quiet_NaN(),
+                            -274.0f};
+  for (int i = -27315; i <= 80000; ++i) all.push_back(static_cast<float>(i / 100.0));
+  std::vector<float> pressures(all.size());
+  long differ = 0;
+  std::size_t batch = 1;
+  for (std::size_t at = 0; at < all.size(); at += batch, batch = batch % 13 + 1) {
+    const std::size_t count = std::min(batch, all.size() - at);
+    SaturationPressures(all.data() + at, pressures.data() + at, count);
+  }
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (Bits(pressures[i]) != Bits(SaturationPressure(all[i]))) {
+      if (++differ <= 10) ADD_FAILURE() << "differs at " << Shortest(all[i]);
+    }
+  }
   EXPECT_EQ(differ, 0);
 }
 

@@ -48,13 +48,18 @@ TableKind KindOf(std::int32_t pitch_number) {
   }
 }
 
-// A column's pressure as its field shows it. From kTooWideFrom on every
-// pressure is 999999.5 Pa or more (then +inf), too wide for F7.0 and F7.1
-// alike, so the field shows asterisks whatever the exact value: the column
-// takes +inf without the exponential and the logarithm.
-float ColumnPressure(float celsius) {
-  if (celsius >= kTooWideFrom) return std::numeric_limits<float>::infinity();
-  return SaturationPressure(celsius);
+// The pressures of a row's columns as their fields show them. From
+// kTooWideFrom on every pressure is 999999.5 Pa or more (then +inf), too wide
+// for F7.0 and F7.1 alike, so the field shows asterisks whatever the exact
+// value: such a column takes +inf, and a row of them is not computed at all.
+void ColumnPressures(const std::array<float, kColumns>& celsius,
+                     std::array<float, kColumns>& pressures) {
+  if (celsius[0] < kTooWideFrom) {
+    SaturationPressures(celsius.data(), pressures.data(), kColumns);
+  }
+  for (std::size_t i = 0; i < kColumns; ++i) {
+    if (celsius[i] >= kTooWideFrom) pressures[i] = std::numeric_limits<float>::infinity();
+  }
 }
 
 // Truncation toward zero; the caller has made sure the value fits.
@@ -76,6 +81,8 @@ void TableGenerator(ReportSink& sink, float tmin, float tmax, std::int32_t pitch
   const std::int64_t rows = TableRowCount(tmin, tmax, pitch_number);
 
   std::array<records::Item, 1 + kColumns> items;
+  std::array<float, kColumns> celsius;
+  std::array<float, kColumns> pressures;
   int group = 0;
   int page = 0;
   std::int64_t label = imin;
@@ -85,9 +92,10 @@ void TableGenerator(ReportSink& sink, float tmin, float tmax, std::int32_t pitch
     items[0] = records::Item::Integer(static_cast<std::int32_t>(label));
     for (std::size_t i = 0; i < kColumns; ++i) {
       // Each column temperature is rounded once, to binary32.
-      const float celsius = static_cast<float>(static_cast<double>(base) + (*kind.steps)[i]);
-      items[1 + i] = records::Item::Real(ColumnPressure(celsius));
+      celsius[i] = static_cast<float>(static_cast<double>(base) + (*kind.steps)[i]);
     }
+    ColumnPressures(celsius, pressures);
+    for (std::size_t i = 0; i < kColumns; ++i) items[1 + i] = records::Item::Real(pressures[i]);
     sink.Write(label < kFirstUnitsLabel ? RowTenths : RowUnits, items);
     if (++group == kRowsPerGroup) {
       sink.Write(BlankRecord, {});
