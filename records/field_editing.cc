@@ -43,6 +43,8 @@
 
 #include "records/field_editing.h"
 
+#include <immintrin.h>
+
 #include <array>
 #include <cstring>
 
@@ -419,6 +421,183 @@ void EditRealAnyValue(float value, std::size_t width, unsigned decimals, char* o
   } else {
     EmitFixedDigits(negative && n != 0, n, decimals, width, out);
   }
+}
+
+namespace {
+
+// --- Four short fields at once (AVX2) ---
+//
+// The fields of up to eight bytes of a repeat, four values to a vector, each
+// in a 64-bit lane as packed::FixedInWord would build it in a register: the
+// text of such a field has at most seven digits (n < 10^7) and its point, so
+// it fits a word. Lanes whose value is not normal with magnitude in
+// [2^-40, 2^23) are left to EditReal.
+
+constexpr std::size_t kShortField = 8;
+constexpr unsigned kShortDecimals = 7;
+
+struct FourFields {
+  __m256i text;  // each lane: the field's bytes at its top, blanks below
+  int other;     // bit i: lane i is left to EditReal
+};
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i Bytes(char c) {
+  return _mm256_set1_epi8(c);
+}
+
+// The highest byte of a run of whole bytes from the lowest one.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i TopByteOf(__m256i run) {
+  return _mm256_xor_si256(run, _mm256_srli_epi64(run, 8));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i Select(__m256i mask, __m256i yes,
+                                                                  __m256i no) {
+  return _mm256_blendv_epi8(no, yes, mask);
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline FourFields EditFour(const float* values,
+                                                                       unsigned width,
+                                                                       unsigned decimals) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i bits =
+      _mm256_cvtepu32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(values)));
+  const __m256i biased = _mm256_and_si256(_mm256_srli_epi64(bits, 23), _mm256_set1_epi64x(0xFF));
+  const __m256i handled = _mm256_and_si256(_mm256_cmpgt_epi64(biased, _mm256_set1_epi64x(86)),
+                                           _mm256_cmpgt_epi64(_mm256_set1_epi64x(150), biased));
+  // n = round(|value| x 10^d), halves up: (m x 10^d + 2^(s-1)) >> s.
+  const __m256i m = _mm256_or_si256(_mm256_and_si256(bits, _mm256_set1_epi64x(0x7FFFFF)),
+                                    _mm256_set1_epi64x(0x800000));
+  const __m256i scaled =
+      _mm256_mul_epu32(m, _mm256_set1_epi64x(static_cast<long long>(kPow10[decimals])));
+  const __m256i shift = _mm256_sub_epi64(_mm256_set1_epi64x(150), biased);
+  const __m256i half =
+      _mm256_sllv_epi64(_mm256_set1_epi64x(1), _mm256_sub_epi64(shift, _mm256_set1_epi64x(1)));
+  const __m256i n = _mm256_srlv_epi64(_mm256_add_epi64(scaled, half), shift);
+  const __m256i negative = _mm256_andnot_si256(
+      _mm256_cmpeq_epi64(n, zero), _mm256_cmpgt_epi64(zero, _mm256_slli_epi64(bits, 32)));
+  const __m256i seven_digits = _mm256_cmpgt_epi64(_mm256_set1_epi64x(10000000), n);
+
+  // The eight digits, as packed::Digits: n / 10^4 = n x 109951163 >> 40 below 10^8.
+  const __m256i high = _mm256_srli_epi64(_mm256_mul_epu32(n, _mm256_set1_epi64x(109951163)), 40);
+  const __m256i low = _mm256_sub_epi64(n, _mm256_mul_epu32(high, _mm256_set1_epi64x(10000)));
+  const __m256i halves = _mm256_or_si256(high, _mm256_slli_epi64(low, 32));
+  const __m256i hundreds =
+      _mm256_and_si256(_mm256_srli_epi32(_mm256_mullo_epi32(halves, _mm256_set1_epi32(10486)), 20),
+                       _mm256_set1_epi32(0x7F));
+  const __m256i quarters = _mm256_or_si256(
+      hundreds,
+      _mm256_slli_epi32(
+          _mm256_sub_epi32(halves, _mm256_mullo_epi32(hundreds, _mm256_set1_epi32(100))), 16));
+  const __m256i tens =
+      _mm256_and_si256(_mm256_srli_epi16(_mm256_mullo_epi16(quarters, _mm256_set1_epi16(103)), 10),
+                       _mm256_set1_epi16(0xF));
+  const __m256i units = _mm256_sub_epi16(quarters, _mm256_mullo_epi16(tens, _mm256_set1_epi16(10)));
+  const __m256i digit_values = _mm256_or_si256(tens, _mm256_slli_epi16(units, 8));
+
+  // The last seven digits (n < 10^7), then the point: int_places integer
+  // digits, ".", d fraction digits.
+  const unsigned int_places = kShortDecimals - decimals;
+  const __m128i at_point = _mm_cvtsi32_si128(static_cast<int>(8 * int_places));
+  const __m128i after_point = _mm_cvtsi32_si128(static_cast<int>(8 * (int_places + 1)));
+  const __m256i seven = _mm256_srli_epi64(digit_values, 8);
+  const __m256i int_mask =
+      _mm256_set1_epi64x(static_cast<long long>((std::uint64_t{1} << (8 * int_places)) - 1));
+  // Leading zeros of the integer part: the bytes below the first nonzero one
+  // (the bytes from the point on count as nonzero).
+  const __m256i nonzero =
+      _mm256_or_si256(_mm256_andnot_si256(_mm256_cmpeq_epi8(seven, zero), _mm256_set1_epi8(-1)),
+                      _mm256_andnot_si256(int_mask, _mm256_set1_epi8(-1)));
+  const __m256i lowest = _mm256_and_si256(nonzero, _mm256_sub_epi64(zero, nonzero));
+  __m256i blanked = _mm256_sub_epi64(lowest, _mm256_set1_epi64x(1));
+
+  const __m256i seven_text = _mm256_or_si256(seven, _mm256_set1_epi64x(0x0030303030303030));
+  __m256i text = _mm256_or_si256(
+      _mm256_or_si256(_mm256_and_si256(seven_text, int_mask),
+                      _mm256_sll_epi64(_mm256_srl_epi64(seven_text, at_point), after_point)),
+      _mm256_sll_epi64(_mm256_set1_epi64x('.'), at_point));
+  text = Select(blanked, Bytes(' '), text);
+
+  // A zero integer part gets a "0" before the point when the text is shorter
+  // than the field (d + 1 bytes, and the sign).
+  const __m256i zero_int = _mm256_cmpeq_epi64(blanked, int_mask);
+  const __m256i room_for_zero = _mm256_cmpgt_epi64(
+      _mm256_set1_epi64x(static_cast<long long>(width)),
+      _mm256_sub_epi64(_mm256_set1_epi64x(decimals + 1), negative));  // - (-1) adds the sign
+  const __m256i put_zero =
+      _mm256_and_si256(_mm256_and_si256(zero_int, room_for_zero), TopByteOf(blanked));
+  text = Select(put_zero, Bytes('0'), text);
+  blanked = _mm256_andnot_si256(put_zero, blanked);
+  const __m256i put_sign = _mm256_and_si256(negative, TopByteOf(blanked));
+  text = Select(put_sign, Bytes('-'), text);
+
+  // Too long for the field: more than seven digits, a sign with no blank left
+  // for it, or anything in the bytes that the field leaves out.
+  const __m256i head =
+      _mm256_srl_epi64(_mm256_set1_epi64x(-1), _mm_cvtsi32_si128(static_cast<int>(8 * width)));
+  const __m256i head_blank =
+      _mm256_cmpeq_epi64(_mm256_and_si256(_mm256_xor_si256(text, Bytes(' ')), head), zero);
+  const __m256i signless = _mm256_and_si256(negative, _mm256_cmpeq_epi64(blanked, zero));
+  const __m256i fits = _mm256_andnot_si256(signless, _mm256_and_si256(head_blank, seven_digits));
+  text = Select(fits, text, Bytes('*'));
+  return {text,
+          _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_xor_si256(handled, _mm256_set1_epi8(-1))))};
+}
+
+// Stores the top `width` bytes of `word` at `out` (two overlapping stores).
+inline void StoreTop(std::uint64_t word, std::size_t width, char* out) {
+  const std::uint64_t field = word >> (8 * (kShortField - width));
+  if (width >= 4) {
+    const auto first = static_cast<std::uint32_t>(field);
+    const auto last = static_cast<std::uint32_t>(field >> (8 * (width - 4)));
+    std::memcpy(out, &first, 4);
+    std::memcpy(out + width - 4, &last, 4);
+  } else {
+    for (std::size_t i = 0; i < width; ++i) out[i] = static_cast<char>(field >> (8 * i));
+  }
+}
+
+// Stores the lanes [0, lanes) of `four` as consecutive fields from `out`.
+[[gnu::target("avx2"), gnu::always_inline]] inline void StoreFour(const FourFields& four,
+                                                                  std::size_t lanes,
+                                                                  const float* values,
+                                                                  std::size_t width,
+                                                                  unsigned decimals, char* out) {
+  alignas(32) std::uint64_t words[4];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(words), four.text);
+  for (std::size_t lane = 0; lane < lanes; ++lane, out += width) {
+    if ((four.other >> lane & 1) != 0) {
+      EditRealAnyValue(values[lane], width, decimals, out);
+    } else {
+      StoreTop(words[lane], width, out);
+    }
+  }
+}
+
+[[gnu::target("avx2")]] void EditRealsAvx2(const float* values, std::size_t count,
+                                           std::size_t width, unsigned decimals, char* out) {
+  const auto w = static_cast<unsigned>(width);
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    StoreFour(EditFour(values + i, w, decimals), 4, values + i, width, decimals, out + i * width);
+  }
+  if (i < count) {
+    // The last one to three values, in a vector filled up with ones.
+    float rest[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    std::memcpy(rest, values + i, (count - i) * sizeof(float));
+    StoreFour(EditFour(rest, w, decimals), count - i, rest, width, decimals, out + i * width);
+  }
+}
+
+}  // namespace
+
+void EditReals(const float* values, std::size_t count, std::size_t width, unsigned decimals,
+               char* out) {
+  static const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+  if (kHasAvx2 && width >= 1 && width <= kShortField && decimals <= kShortDecimals) {
+    EditRealsAvx2(values, count, width, decimals, out);
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i) EditReal(values[i], width, decimals, out + i * width);
 }
 
 }  // namespace records
