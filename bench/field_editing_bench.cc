@@ -38,20 +38,6 @@ void BM_EditF71(benchmark::State& state) {
 }
 BENCHMARK(BM_EditF71);
 
-// Ten F7.1 fields side by side, edited together as a table row's are.
-void BM_EditF71Row(benchmark::State& state) {
-  char fields[70];
-  std::size_t i = 0;
-  for (auto _ : state) {
-    records::EditReals(kPressures + i, 10, 7, 1, fields);
-    benchmark::DoNotOptimize(fields);
-    benchmark::ClobberMemory();
-    i = i + 10 + 10 <= kCount ? i + 10 : 0;
-  }
-  state.SetItemsProcessed(state.iterations() * 10);
-}
-BENCHMARK(BM_EditF71Row);
-
 void BM_EditF70(benchmark::State& state) {
   char field[8];
   std::size_t i = 0;

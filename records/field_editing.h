@@ -54,10 +54,4 @@ inline void EditReal(float value, std::size_t width, unsigned decimals, char* ou
   EditRealAnyValue(value, width, decimals, out);
 }
 
-// EditReal of values[0, count) into `count` fields of `width` bytes side by
-// side at `out`: the very same bytes, several values at once where the
-// processor allows (fields of up to 8 bytes with up to 7 decimals).
-void EditReals(const float* values, std::size_t count, std::size_t width, unsigned decimals,
-               char* out);
-
 }  // namespace records

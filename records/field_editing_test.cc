@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -633,52 +632,6 @@ TEST(EditRealReferenceTest, SeededRandomValues) {
   for (std::size_t i = 0; i < values.size(); ++i) {
     // Big decimals on a part only: they cost the most.
     CompareWithReference(values[i], i % 8 == 0 ? AllDecimals() : SmallDecimals(), &failures);
-  }
-  EXPECT_EQ(failures, 0);
-}
-
-// Many fields at once must give the very bytes of EditReal on each value,
-// for every width and number of decimals (those that are edited several at a
-// time and those that are not), and write nothing outside the fields.
-TEST(EditRealsTest, SameBytesAsOneFieldAtATime) {
-  std::mt19937_64 rng(0xF1E1D5);
-  std::vector<float> values = {0.0f, -0.0f, std::numeric_limits<float>::infinity(),
-                               -std::numeric_limits<float>::infinity(),
-                               std::numeric_limits<float>::quiet_NaN(),
-                               std::numeric_limits<float>::denorm_min(), -1e-39f,
-                               std::numeric_limits<float>::min(), 0.05f, -0.04f, 0.25f, 0.35f,
-                               -0.5f, 999999.5f, 9999999.5f, -999999.94f, 1234567.0f};
-  for (float v : {0x1p-40f, 0x1p23f, 1e7f, 1e6f, 0.5f, 0.05f, 5e-8f}) {
-    AddNeighbours(values, v, 2);
-    AddNeighbours(values, -v, 2);
-  }
-  std::uniform_real_distribution<float> pressure(0.0f, 2.0e6f);
-  for (int i = 0; i < 3000; ++i) values.push_back(pressure(rng));
-  for (int i = 0; i < 2000; ++i) {
-    const auto bits = static_cast<std::uint32_t>(rng());
-    const std::uint32_t biased = 80 + static_cast<std::uint32_t>(rng() % 80);
-    values.push_back(FromBits((bits & 0x807FFFFFu) | (biased << 23)));
-  }
-  for (int i = 0; i < 500; ++i) values.push_back(FromBits(static_cast<std::uint32_t>(rng())));
-
-  int failures = 0;
-  for (std::size_t width = 0; width <= 10; ++width) {
-    for (unsigned decimals = 0; decimals <= 9; ++decimals) {
-      std::size_t batch = 1;
-      for (std::size_t at = 0; at < values.size(); at += batch, batch = batch % 13 + 1) {
-        const std::size_t count = std::min(batch, values.size() - at);
-        std::string together(count * width + 8, '\x7f');
-        std::string one_by_one = together;
-        EditReals(values.data() + at, count, width, decimals, together.data() + 4);
-        for (std::size_t i = 0; i < count; ++i) {
-          EditReal(values[at + i], width, decimals, one_by_one.data() + 4 + i * width);
-        }
-        if (together != one_by_one && ++failures <= 10) {
-          ADD_FAILURE() << "F" << width << "." << decimals << " from value " << values[at]
-                        << ": \"" << together << "\" != \"" << one_by_one << "\"";
-        }
-      }
-    }
   }
   EXPECT_EQ(failures, 0);
 }

@@ -17,34 +17,18 @@ struct OpenGroup {
   std::uint32_t remaining;  // passes still to walk after the current one
 };
 
-// Edits the items of a repeat into fields of `width` bytes from `out`, by the
-// fields' kind. An item of the other kind is converted (not used by the
-// program): an integer field shows asterisks for a real.
-void EditFields(Code code, std::span<const Item> items, std::size_t width, unsigned decimals,
-                char* out) {
+// Edits one item into `width` bytes at `out`, by the field's kind. An item of
+// the other kind is converted (not used by the program).
+void EditField(Code code, const Item& item, std::size_t width, unsigned decimals, char* out) {
   if (code == Code::kInteger) {
-    for (const Item& item : items) {
-      if (item.kind == Item::Kind::kInteger) {
-        EditInteger(item.integer, width, out);
-      } else {
-        std::memset(out, '*', width);
-      }
-      out += width;
+    if (item.kind == Item::Kind::kInteger) {
+      EditInteger(item.integer, width, out);
+    } else {
+      std::memset(out, '*', width);
     }
-    return;
-  }
-  // Real fields: the values go to the editor a batch at a time.
-  constexpr std::size_t kBatch = 16;
-  float values[kBatch];
-  while (!items.empty()) {
-    const std::size_t batch = std::min(items.size(), kBatch);
-    for (std::size_t j = 0; j < batch; ++j) {
-      const Item& item = items[j];
-      values[j] = item.kind == Item::Kind::kReal ? item.real : static_cast<float>(item.integer);
-    }
-    EditReals(values, batch, width, decimals, out);
-    items = items.subspan(batch);
-    out += batch * width;
+  } else {
+    float value = item.kind == Item::Kind::kReal ? item.real : static_cast<float>(item.integer);
+    EditReal(value, width, decimals, out);
   }
 }
 
@@ -78,8 +62,11 @@ Failure LaidOutWrite(RecordWriter& writer, Layout layout, std::span<const Item> 
           if (width > SIZE_MAX / count) return {kRecordOverflow, 0};
           char* out = buffer.Take(width * count);
           if (out == nullptr) return {kRecordOverflow, 0};
-          EditFields(cursor.code(), items.subspan(next_item, count), width, cursor.Decimals(), out);
-          next_item += count;
+          const Code code = cursor.code();
+          const unsigned decimals = cursor.Decimals();
+          for (std::size_t j = 0; j < count; ++j, out += width) {
+            EditField(code, items[next_item++], width, decimals, out);
+          }
         }
         // A field with no item left ends the record and the statement.
         if (count < repeat) return writer.EndRecord();
