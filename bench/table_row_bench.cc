@@ -53,6 +53,23 @@ void BM_RowPressures(benchmark::State& state) {
 }
 BENCHMARK(BM_RowPressures);
 
+// The same ten pressures, computed together as the table does.
+void BM_RowPressuresAtOnce(benchmark::State& state) {
+  float base = -100.0f;
+  for (auto _ : state) {
+    std::array<float, 10> celsius;
+    std::array<float, 10> pressures;
+    for (int i = 0; i < 10; ++i) {
+      celsius[static_cast<std::size_t>(i)] =
+          static_cast<float>(static_cast<double>(base) + static_cast<double>(i) / 10.0);
+    }
+    table::SaturationPressures(celsius.data(), pressures.data(), celsius.size());
+    benchmark::DoNotOptimize(pressures);
+    base = base < 200.0f ? base + 1.0f : -100.0f;
+  }
+}
+BENCHMARK(BM_RowPressuresAtOnce);
+
 // Building and ending one RowUnits record from ready items.
 void BM_RowRecord(benchmark::State& state) {
   DiscardingOs os;

@@ -92,7 +92,16 @@ inline char* WriteDigitsBackward(std::uint64_t n, char* end) {
   return end;
 }
 
-inline void Asterisks(std::size_t width, char* out) { std::memset(out, '*', width); }
+// A field of asterisks; a short one without a call (a table beyond the
+// pressures' range is all asterisks).
+inline void Asterisks(std::size_t width, char* out) {
+  static constexpr char kStars[] = "****************";
+  if (width <= packed::kMaxWidth) {
+    packed::CopyTail(kStars + packed::kMaxWidth, width, out);
+  } else {
+    std::memset(out, '*', width);
+  }
+}
 
 // Writes a fixed-point text into the field (rules 4 to 6): the sign, the
 // integer digits int_digits[0, n_int) (none for a zero integer part), ".",
@@ -303,7 +312,7 @@ constexpr unsigned kMaxFractionDigits = 149;
 }
 
 // The special values of rule 1: NaN and the infinities.
-[[gnu::noinline, gnu::cold]] void EditNonFinite(bool negative, std::uint32_t stored,
+void EditNonFinite(bool negative, std::uint32_t stored,
                                                 unsigned decimals, std::size_t width, char* out) {
   if (decimals == 0) {
     Asterisks(width, out);

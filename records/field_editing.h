@@ -51,6 +51,14 @@ inline void EditReal(float value, std::size_t width, unsigned decimals, char* ou
       return;
     }
   }
+  // An infinity where " Infinity" (" -Infinity") does not fit, or with no
+  // decimals: asterisks (all of a table beyond the pressures' range).
+  if ((bits & 0x7FFFFFFF) == 0x7F800000 && width - 1 < packed::kMaxWidth &&
+      (decimals == 0 || width < 9 + (bits >> 31))) {
+    static constexpr char kStars[] = "****************";
+    packed::CopyTail(kStars + packed::kMaxWidth, width, out);
+    return;
+  }
   EditRealAnyValue(value, width, decimals, out);
 }
 
