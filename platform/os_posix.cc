@@ -155,13 +155,33 @@ bool ControlSignalArrived() {
   return g_noted_signal.load() != 0;
 }
 
-// Writes all bytes, going on after a partial write or a signal. The write is
-// the raw system call: once the control thread runs, the C library's write()
-// would enter and leave thread-cancellation mode around every record, and this
-// program never cancels a thread.
+// The write system call itself, made in place: the number of bytes written,
+// or -1 with errno set. Neither the C library's write() (which enters and
+// leaves thread-cancellation mode around it once the control thread runs; this
+// program never cancels a thread) nor its syscall() (one more call and return
+// for a table's every record; a return just after a system call comes back
+// costs, on these machines, more than the call) stands in between.
+inline ssize_t WriteCall(Handle handle, const char* data, std::size_t size) {
+#if defined(__x86_64__) && defined(__linux__)
+  long result;
+  asm volatile("syscall"
+               : "=a"(result)
+               : "0"(SYS_write), "D"(handle), "S"(data), "d"(size)
+               : "rcx", "r11", "memory");
+  if (result < 0) {
+    errno = static_cast<int>(-result);
+    return -1;
+  }
+  return result;
+#else
+  return syscall(SYS_write, handle, data, size);
+#endif
+}
+
+// Writes all bytes, going on after a partial write or a signal.
 int WriteAll(Handle handle, const char* data, std::size_t size) {
   while (size > 0) {
-    ssize_t n = syscall(SYS_write, handle, data, size);
+    ssize_t n = WriteCall(handle, data, size);
     const int error = n < 0 ? errno : 0;
     HandOverAnyControlEvent();
     if (n < 0) {
