@@ -1,5 +1,6 @@
 #include "table/table_generator.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -48,16 +49,23 @@ TableKind KindOf(std::int32_t pitch_number) {
   }
 }
 
-// The pressures of a row's columns as their fields show them. From
+// The rows whose pressures are computed together: with the columns of
+// several rows at once, the processor overlaps the long chains of operations
+// of one pressure with those of the others.
+constexpr std::int64_t kBlockRows = 8;
+using BlockTemperatures = std::array<float, kBlockRows * kColumns>;
+
+// The pressures of a block's columns as their fields show them. From
 // kTooWideFrom on every pressure is 999999.5 Pa or more (then +inf), too wide
 // for F7.0 and F7.1 alike, so the field shows asterisks whatever the exact
-// value: such a column takes +inf, and a row of them is not computed at all.
-void ColumnPressures(const std::array<float, kColumns>& celsius,
-                     std::array<float, kColumns>& pressures) {
-  if (celsius[0] < kTooWideFrom) {
-    SaturationPressures(celsius.data(), pressures.data(), kColumns);
-  }
-  for (std::size_t i = 0; i < kColumns; ++i) {
+// value: such a column takes +inf, and the rows that start there (the last
+// ones: the rows ascend) are not computed at all.
+void ColumnPressures(const BlockTemperatures& celsius, std::size_t count,
+                     BlockTemperatures& pressures) {
+  std::size_t computed = 0;
+  while (computed < count && celsius[computed] < kTooWideFrom) computed += kColumns;
+  SaturationPressures(celsius.data(), pressures.data(), computed);
+  for (std::size_t i = 0; i < count; ++i) {
     if (celsius[i] >= kTooWideFrom) pressures[i] = std::numeric_limits<float>::infinity();
   }
 }
@@ -81,31 +89,41 @@ void TableGenerator(ReportSink& sink, float tmin, float tmax, std::int32_t pitch
   const std::int64_t rows = TableRowCount(tmin, tmax, pitch_number);
 
   std::array<records::Item, 1 + kColumns> items;
-  std::array<float, kColumns> celsius;
-  std::array<float, kColumns> pressures;
+  BlockTemperatures celsius;
+  BlockTemperatures pressures;
   int group = 0;
   int page = 0;
   std::int64_t label = imin;
-  for (std::int64_t m = 0; m < rows; ++m, label += kind.row_step) {
-    float base = static_cast<float>(static_cast<double>(tmin) +
-                                    static_cast<double>(m) * static_cast<double>(kind.row_step));
-    items[0] = records::Item::Integer(static_cast<std::int32_t>(label));
-    for (std::size_t i = 0; i < kColumns; ++i) {
-      // Each column temperature is rounded once, to binary32.
-      celsius[i] = static_cast<float>(static_cast<double>(base) + (*kind.steps)[i]);
+  for (std::int64_t first = 0; first < rows; first += kBlockRows) {
+    const std::int64_t block_rows = std::min(kBlockRows, rows - first);
+    for (std::int64_t r = 0; r < block_rows; ++r) {
+      const std::int64_t m = first + r;
+      const float base = static_cast<float>(
+          static_cast<double>(tmin) + static_cast<double>(m) * static_cast<double>(kind.row_step));
+      for (std::size_t i = 0; i < kColumns; ++i) {
+        // Each column temperature is rounded once, to binary32.
+        celsius[static_cast<std::size_t>(r) * kColumns + i] =
+            static_cast<float>(static_cast<double>(base) + (*kind.steps)[i]);
+      }
     }
-    ColumnPressures(celsius, pressures);
-    for (std::size_t i = 0; i < kColumns; ++i) items[1 + i] = records::Item::Real(pressures[i]);
-    sink.Write(label < kFirstUnitsLabel ? RowTenths : RowUnits, items);
-    if (++group == kRowsPerGroup) {
-      sink.Write(BlankRecord, {});
-      group = 0;
-    }
-    if (++page == kRowsPerPage) {
-      sink.Write(PageEject, {});
-      sink.Write(*kind.header, {});
-      page = 0;
-      group = 0;
+    ColumnPressures(celsius, static_cast<std::size_t>(block_rows) * kColumns, pressures);
+
+    for (std::int64_t r = 0; r < block_rows; ++r, label += kind.row_step) {
+      items[0] = records::Item::Integer(static_cast<std::int32_t>(label));
+      for (std::size_t i = 0; i < kColumns; ++i) {
+        items[1 + i] = records::Item::Real(pressures[static_cast<std::size_t>(r) * kColumns + i]);
+      }
+      sink.Write(label < kFirstUnitsLabel ? RowTenths : RowUnits, items);
+      if (++group == kRowsPerGroup) {
+        sink.Write(BlankRecord, {});
+        group = 0;
+      }
+      if (++page == kRowsPerPage) {
+        sink.Write(PageEject, {});
+        sink.Write(*kind.header, {});
+        page = 0;
+        group = 0;
+      }
     }
   }
   sink.Write(PageEject, {});
