@@ -8,10 +8,10 @@ The reference writer replays the program's own records, captured beforehand
 and held in memory, one write per record, and reports the time of its writes
 alone. The program is timed as a whole process (start-up and reading its
 answers included), so the ratio leans against the program. Runs are paired
-(A B A B ...); the figure is the median of the pair-by-pair time ratios, with
-its spread. Also: peak memory on W and on
-a 100-row table, and one short cycle (11-row table) against a minimal C++
-program that prints 20 lines.
+(A B, B A, ...); the figure is the median of the pair-by-pair time ratios,
+with its spread (the middle half of the ratios, and the extremes). Also: peak
+memory on W and on a 100-row table, and one short cycle (11-row table) against
+a minimal C++ program that prints 20 lines.
 
   whole_program.py BUILD_DIR [--runs N] [--quick]
 """
@@ -84,12 +84,26 @@ def capture(build, stdin_bytes, path):
 
 
 def paired(program, reference, stdin_bytes, sink, runs):
+    """Runs the pairs, the program first in one pair and the reference first
+    in the next, so that a machine speeding up or slowing down favours
+    neither."""
     ratios, a_times, b_times = [], [], []
-    for _ in range(runs):
-        a, status = run_timed(program, stdin_bytes, sink)
-        if status != 0:
-            raise SystemExit(f"program exited with {status}")
-        b, _ = run_timed(reference, b"", sink, self_timed=True)
+    for i in range(runs):
+        def program_run():
+            a, status = run_timed(program, stdin_bytes, sink)
+            if status != 0:
+                raise SystemExit(f"program exited with {status}")
+            return a
+
+        def reference_run():
+            return run_timed(reference, b"", sink, self_timed=True)[0]
+
+        if i % 2 == 0:
+            a = program_run()
+            b = reference_run()
+        else:
+            b = reference_run()
+            a = program_run()
         a_times.append(a)
         b_times.append(b)
         ratios.append(a / b)
@@ -98,7 +112,9 @@ def paired(program, reference, stdin_bytes, sink, runs):
 
 def describe(name, ratios, a_times, b_times):
     med = statistics.median(ratios)
-    print(f"{name:28s} ratio median {med:.3f}  (min {min(ratios):.3f}, max {max(ratios):.3f}); "
+    q1, _, q3 = statistics.quantiles(ratios, n=4)
+    print(f"{name:28s} ratio median {med:.3f}  (middle half {q1:.3f} to {q3:.3f}, "
+          f"min {min(ratios):.3f}, max {max(ratios):.3f}); "
           f"program {statistics.median(a_times):.3f} s, reference {statistics.median(b_times):.3f} s")
     return med
 
@@ -106,7 +122,7 @@ def describe(name, ratios, a_times, b_times):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build")
-    parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--runs", type=int, default=11)
     parser.add_argument("--quick", action="store_true", help="small workloads, for a smoke run")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
