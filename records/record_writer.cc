@@ -19,7 +19,16 @@ constexpr std::size_t kFreeFormLine = 80;
 void RecordBuffer::Begin() {
   // The room is made at the first record: most channel slots never hold one.
   if (storage_.empty()) storage_.assign(kHeadroom + kInitialRoom + kTailroom, ' ');
-  std::memset(at(0), ' ', length_);
+  // The last record's bytes become blanks again: 16 at a time without a call
+  // while the storage has room for the last, whole 16 (past the length they
+  // are blanks already).
+  constexpr std::size_t kStep = 16;
+  static constexpr char kBlanks[kStep + 1] = "                ";
+  std::size_t i = 0;
+  for (; i < length_ && kHeadroom + i + kStep <= storage_.size(); i += kStep) {
+    std::memcpy(at(i), kBlanks, kStep);
+  }
+  if (i < length_) std::memset(at(i), ' ', length_ - i);
   position_ = 0;
   length_ = 0;
   no_advance_ = false;
