@@ -48,7 +48,12 @@ Failure LaidOutWrite(RecordWriter& writer, Layout layout, std::span<const Item> 
         std::string_view text = cursor.Text();
         char* out = buffer.Take(text.size());
         if (out == nullptr) return {kRecordOverflow, 0};
-        std::memcpy(out, text.data(), text.size());
+        // The carriage-control blank of a row, without a call.
+        if (text.size() == 1) {
+          *out = text[0];
+        } else {
+          std::memcpy(out, text.data(), text.size());
+        }
         break;
       }
       case Code::kSkip: buffer.Skip(cursor.Width()); break;
