@@ -47,9 +47,9 @@ inline double ExponentBeforeLog(double x) {
 //    relative, under 2^8 binary64 ulps.
 // A binary64 farther than kRoundingMargin (2^12) ulps from every midpoint
 // between two binary32 values therefore rounds to the same binary32 as the
-// library's would. Closer ones (about 1 in 65,000) and everything outside
-// the fast range take the library's log and exp: the result is the same
-// binary32 either way.
+// library's would. Closer ones (about 1 in 170,000 temperatures) and
+// everything outside the fast range take the library's log and exp: the
+// result is the same binary32 either way.
 
 // Double-double arithmetic for the tables, made at compile time.
 struct Pair {
@@ -130,30 +130,25 @@ constexpr int kPartShift = 52 - kTableBits;  // where a binary64's leading bits 
 
 // ln x = k ln 2 + ln c_j + ln(1 + r), with c_j the middle of the j-th of 128
 // equal parts of [1, 2) and r = (m - c_j) / c_j, |r| < 2^-8.
-struct LogEntry {
-  double inverse;  // 1 / c_j, rounded
-  double log;      // ln c_j, rounded
-};
+using Table = std::array<double, kTableSize>;
 
 constexpr double Middle(int j) { return 1.0 + (2 * j + 1) / (2.0 * kTableSize); }
 
-constexpr std::array<LogEntry, kTableSize> kLogTable = [] {
-  std::array<LogEntry, kTableSize> table{};
-  for (int j = 0; j < kTableSize; ++j) {
-    table[static_cast<std::size_t>(j)] = {1.0 / Middle(j), LogOf(Middle(j))};
-  }
+template <typename Entry>
+constexpr Table MakeTable(Entry entry) {
+  Table table{};
+  for (int j = 0; j < kTableSize; ++j) table[static_cast<std::size_t>(j)] = entry(j);
   return table;
-}();
+}
+
+// 1 / c_j and ln c_j, rounded.
+constexpr Table kInverseOfMiddle = MakeTable([](int j) { return 1.0 / Middle(j); });
+constexpr Table kLogOfMiddle = MakeTable([](int j) { return LogOf(Middle(j)); });
 
 // 2^(j/128), rounded.
-constexpr std::array<double, kTableSize> kExp2Table = [] {
-  std::array<double, kTableSize> table{};
-  for (int j = 0; j < kTableSize; ++j) {
-    table[static_cast<std::size_t>(j)] =
-        ExpOf(Multiply(kLn2, {static_cast<double>(j) / kTableSize, 0.0}));
-  }
-  return table;
-}();
+constexpr Table kExp2Table = MakeTable([](int j) {
+  return ExpOf(Multiply(kLn2, {static_cast<double>(j) / kTableSize, 0.0}));
+});
 
 // ln 2 in two parts: the first has 33 significant bits, so k ln 2 of it is
 // exact for every exponent k of a binary64.
@@ -166,18 +161,17 @@ inline double FastLog(double x) {
   const int k = static_cast<int>(bits >> 52) - 1023;
   const double m = std::bit_cast<double>((bits & 0x000FFFFFFFFFFFFF) | 0x3FF0000000000000);
   const std::size_t j = (bits >> kPartShift) & (kTableSize - 1);
-  const LogEntry& entry = kLogTable[j];
   // c_j: m's leading bits with the rest set to one half of their unit.
   constexpr std::uint64_t kPart = std::uint64_t{1} << kPartShift;
   const double c =
       std::bit_cast<double>((std::bit_cast<std::uint64_t>(m) & ~(kPart - 1)) | (kPart >> 1));
   // m - c_j is exact (both lie in [1, 2) and differ by at most 2^-8).
-  const double r = (m - c) * entry.inverse;
+  const double r = (m - c) * kInverseOfMiddle[j];
   // ln(1 + r) - r, to degree 6; the rest is below 2^-58.
   const double tail =
       (r * r) * (-0.5 + r * (1.0 / 3.0 + r * (-0.25 + r * (0.2 + r * (-1.0 / 6.0)))));
   const double kd = static_cast<double>(k);
-  const double high = kd * kLn2High + entry.log;
+  const double high = kd * kLn2High + kLogOfMiddle[j];
   return high + (r + (tail + kd * kLn2Low));
 }
 
@@ -249,9 +243,6 @@ float SaturationPressure(float celsius) {
 
 namespace {
 
-// The same fast path for four temperatures at once, with AVX2 (each lane
-// does the very operations of the scalar path). Lanes that leave the fast
-// path are worked by SaturationPressure.
 // Four table entries: loads of single elements, which beat the gather
 // instruction on the processors at hand.
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256d Lookup(const double* table,
@@ -266,6 +257,9 @@ struct FourPressures {
   int fast;  // bit i: lane i took the fast path
 };
 
+// The same fast path for four temperatures at once, with AVX2: each lane does
+// the very operations of the scalar path. Lanes that leave the fast path are
+// worked by SaturationPressure.
 [[gnu::target("avx2"), gnu::always_inline]] inline FourPressures PressuresOfFour(__m128 celsius) {
   const __m256d x = _mm256_add_pd(_mm256_cvtps_pd(celsius), _mm256_set1_pd(Wide(kOffset)));
   // Steps 2 to 4.
@@ -284,10 +278,9 @@ struct FourPressures {
   const __m256d c = _mm256_castsi256_pd(_mm256_or_si256(
       _mm256_or_si256(_mm256_and_si256(mantissa, _mm256_set1_epi64x(~(kPart - 1))), one),
       _mm256_set1_epi64x(kPart >> 1)));
-  const __m256i j2 = _mm256_slli_epi64(_mm256_srli_epi64(mantissa, kPartShift), 1);
-  const double* log_table = &kLogTable[0].inverse;
-  const __m256d inverse = Lookup(log_table, j2);
-  const __m256d log_c = Lookup(log_table + 1, j2);
+  const __m256i j = _mm256_srli_epi64(mantissa, kPartShift);
+  const __m256d inverse = Lookup(kInverseOfMiddle.data(), j);
+  const __m256d log_c = Lookup(kLogOfMiddle.data(), j);
   // k as a double: the exponent field under 2^52, less 2^52 + 1023.
   const __m256d kd =
       _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(_mm256_srli_epi64(bits, 52),
@@ -373,8 +366,9 @@ void SaturationPressures(const float* celsius, float* pressures, std::size_t cou
   static const bool kHasAvx2 = __builtin_cpu_supports("avx2");
   std::size_t i = 0;
   if (kHasAvx2) {
-    for (; i < count; i += 12)
+    for (; i < count; i += 12) {
       PressuresOfTwelve(celsius + i, pressures + i, std::min<std::size_t>(count - i, 12));
+    }
     return;
   }
   for (; i < count; ++i) pressures[i] = SaturationPressure(celsius[i]);
