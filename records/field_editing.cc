@@ -51,14 +51,6 @@
 namespace records {
 namespace {
 
-// kPow10[i] = 10^i, for i = 0..19.
-constexpr std::array<std::uint64_t, 20> kPow10 = [] {
-  std::array<std::uint64_t, 20> p{};
-  p[0] = 1;
-  for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
-  return p;
-}();
-
 constexpr char kDigitPairs[201] =
     "00010203040506070809"
     "10111213141516171819"
@@ -92,17 +84,6 @@ inline char* WriteDigitsBackward(std::uint64_t n, char* end) {
   return end;
 }
 
-// A field of asterisks; a short one without a call (a table beyond the
-// pressures' range is all asterisks).
-inline void Asterisks(std::size_t width, char* out) {
-  static constexpr char kStars[] = "****************";
-  if (width <= packed::kMaxWidth) {
-    packed::CopyTail(kStars + packed::kMaxWidth, width, out);
-  } else {
-    std::memset(out, '*', width);
-  }
-}
-
 // Writes a fixed-point text into the field (rules 4 to 6): the sign, the
 // integer digits int_digits[0, n_int) (none for a zero integer part), ".",
 // the fraction digits frac_digits[0, n_frac) followed by decimals - n_frac
@@ -111,7 +92,7 @@ void EmitFixed(bool negative, const char* int_digits, std::size_t n_int, const c
                std::size_t n_frac, unsigned decimals, std::size_t width, char* out) {
   const std::uint64_t length = std::uint64_t{negative} + n_int + 1 + std::uint64_t{decimals};
   if (length > width) {
-    Asterisks(width, out);
+    packed::Stars(width, out);
     return;
   }
   const bool lead_zero = n_int == 0 && length < width;
@@ -133,7 +114,7 @@ void EmitFixed(bool negative, const char* int_digits, std::size_t n_int, const c
 // it, or asterisks when it does not fit.
 void EmitLeftJustified(const char* text, std::size_t length, std::size_t width, char* out) {
   if (length > width) {
-    Asterisks(width, out);
+    packed::Stars(width, out);
     return;
   }
   std::memcpy(out, text, length);
@@ -181,7 +162,7 @@ constexpr unsigned kMaxFractionDigits = 149;
   // Text: ["-"] "0" "." f(d digits) "E-" ee.
   const std::uint64_t length = std::uint64_t{negative} + 1 + 1 + std::uint64_t{decimals} + 4;
   if (length > std::uint64_t{width} + 1) {
-    Asterisks(width, out);
+    packed::Stars(width, out);
     return;
   }
   // Significant digits: d of them plus the rounding digit, or fewer when the
@@ -258,7 +239,7 @@ constexpr unsigned kMaxFractionDigits = 149;
   }
   if (integer != 0) {
     // Split into chunks of 19 digits below 10^19.
-    const std::uint64_t chunk = kPow10[19];
+    const std::uint64_t chunk = packed::kPowersOfTen[19];
     while (integer >= chunk) {
       const unsigned __int128 q = integer / chunk;
       std::uint64_t r = static_cast<std::uint64_t>(integer - q * chunk);
@@ -312,10 +293,10 @@ constexpr unsigned kMaxFractionDigits = 149;
 }
 
 // The special values of rule 1: NaN and the infinities.
-void EditNonFinite(bool negative, std::uint32_t stored,
-                                                unsigned decimals, std::size_t width, char* out) {
+void EditNonFinite(bool negative, std::uint32_t stored, unsigned decimals, std::size_t width,
+                   char* out) {
   if (decimals == 0) {
-    Asterisks(width, out);
+    packed::Stars(width, out);
   } else if (stored != 0) {
     EmitLeftJustified(" NaN", 4, width, out);
   } else if (negative) {
@@ -337,7 +318,7 @@ void EditNonFinite(bool negative, std::uint32_t stored,
   const std::size_t n_int = static_cast<std::size_t>(end - begin) - decimals;
   // n_int is 1 for a single "0" when d = 0 and n = 0: the integer part is then
   // zero and has no digits.
-  const bool zero_int = n < kPow10[decimals];
+  const bool zero_int = n < packed::kPowersOfTen[decimals];
   EmitFixed(negative, begin, zero_int ? 0 : n_int, end - decimals, decimals, decimals, width, out);
 }
 
@@ -361,7 +342,7 @@ void EditInteger(std::int32_t value, std::size_t width, char* out) {
     std::size_t start = packed::kMaxWidth + blanked;
     if (negative) buf[--start] = '-';
     if (sizeof buf - start > width) {
-      Asterisks(width, out);
+      packed::Stars(width, out);
       return;
     }
     packed::CopyTail(buf + sizeof buf, width, out);
@@ -373,7 +354,7 @@ void EditInteger(std::int32_t value, std::size_t width, char* out) {
   if (negative) *--begin = '-';
   const std::size_t length = static_cast<std::size_t>(end - begin);
   if (length > width) {
-    Asterisks(width, out);
+    packed::Stars(width, out);
     return;
   }
   std::memset(out, ' ', width - length);
@@ -396,7 +377,7 @@ void EditRealAnyValue(float value, std::size_t width, unsigned decimals, char* o
   }
   if (biased == 0 && stored != 0) {
     if (decimals == 0) {
-      Asterisks(width, out);
+      packed::Stars(width, out);
     } else {
       EditSubnormal(negative, stored, decimals, width, out);
     }
@@ -412,13 +393,11 @@ void EditRealAnyValue(float value, std::size_t width, unsigned decimals, char* o
   }
 
   // Fast path: m x 10^d < 2^54, so everything fits in 64 bits.
-  const std::uint64_t scaled = std::uint64_t{m} * kPow10[decimals];
   std::uint64_t n;  // round(|value| x 10^d), half away from zero
   if (e >= 0) {
-    n = scaled << e;
+    n = (std::uint64_t{m} * packed::kPowersOfTen[decimals]) << e;
   } else if (e > -64) {
-    const unsigned s = static_cast<unsigned>(-e);
-    n = (scaled + (std::uint64_t{1} << (s - 1))) >> s;
+    n = packed::ScaledAndRounded(m, decimals, static_cast<unsigned>(-e));
   } else {
     n = 0;  // |value| x 10^d < 2^54 x 2^-64: well below one half.
   }

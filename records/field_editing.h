@@ -1,7 +1,6 @@
 // Editing of integer and real values into fixed-width output fields (Iw, Fw.d).
 #pragma once
 
-#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -38,14 +37,12 @@ inline void EditReal(float value, std::size_t width, unsigned decimals, char* ou
   // [2^-40, 2^23) that rounds to at most eight digits, at most eight
   // decimals, a field of 1 to 16 bytes. The value is m x 2^-s with m < 2^24
   // and 1 <= s <= 63, so round(|value| x 10^d), halves up, is exact in 64 bits.
-  static constexpr std::array<std::uint64_t, packed::kDigits + 1> kPow10 = {
-      1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
   const std::uint32_t biased = (bits >> 23) & 0xFF;
   if (biased - 87u <= 149u - 87u && decimals <= packed::kDigits && width - 1 < packed::kMaxWidth) {
     const std::uint64_t m = (bits & 0x7FFFFF) | 0x800000;
     const unsigned shift = 150 - biased;
-    const std::uint64_t n = (m * kPow10[decimals] + (std::uint64_t{1} << (shift - 1))) >> shift;
+    const std::uint64_t n = packed::ScaledAndRounded(m, decimals, shift);
     if (n < packed::kLimit) {
       packed::Fixed((bits >> 31) != 0 && n != 0, n, decimals, width, out);
       return;
@@ -55,8 +52,7 @@ inline void EditReal(float value, std::size_t width, unsigned decimals, char* ou
   // decimals: asterisks (all of a table beyond the pressures' range).
   if ((bits & 0x7FFFFFFF) == 0x7F800000 && width - 1 < packed::kMaxWidth &&
       (decimals == 0 || width < 9 + (bits >> 31))) {
-    static constexpr char kStars[] = "****************";
-    packed::CopyTail(kStars + packed::kMaxWidth, width, out);
+    packed::Stars(width, out);
     return;
   }
   EditRealAnyValue(value, width, decimals, out);

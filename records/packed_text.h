@@ -3,6 +3,7 @@
 // Used by the field editing for its common cases.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,23 @@ inline constexpr std::uint64_t kZeros = kEveryByte * '0';
 inline constexpr std::size_t kMaxWidth = 16;
 inline constexpr std::uint64_t kLimit = 100000000;
 inline constexpr unsigned kDigits = 8;
+
+// kPowersOfTen[i] = 10^i, for i = 0..19.
+inline constexpr std::array<std::uint64_t, 20> kPowersOfTen = [] {
+  std::array<std::uint64_t, 20> p{};
+  p[0] = 1;
+  for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+  return p;
+}();
+
+// round(m x 10^d / 2^s), halves up, for m < 2^24, d <= 9 and 1 <= s <= 63:
+// m x 10^d < 2^54, so it is exact in 64 bits.
+inline std::uint64_t ScaledAndRounded(std::uint64_t m, unsigned decimals, unsigned shift) {
+  return (m * kPowersOfTen[decimals] + (std::uint64_t{1} << (shift - 1))) >> shift;
+}
+
+// `width` asterisks at `out`; a short field without a call.
+inline void Stars(std::size_t width, char* out);
 
 // The eight decimal digits of n < 10^8, leading zeros included, as the bytes
 // of a word in text order (the first digit in the lowest byte), all in
@@ -67,6 +85,15 @@ inline void CopyTail(const char* end, std::size_t width, char* out) {
   }
 }
 
+inline void Stars(std::size_t width, char* out) {
+  static constexpr char kStars[] = "****************";
+  if (width <= kMaxWidth) {
+    CopyTail(kStars + kMaxWidth, width, out);
+  } else {
+    std::memset(out, '*', width);
+  }
+}
+
 // The Fw.d text of a value whose magnitude rounded to d decimals is n / 10^d
 // (n < 10^8, d <= 8, 1 <= w <= 16): ["-"] the integer digits without leading
 // zeros, ".", d fraction digits; a "0" before the point when the integer part
@@ -96,7 +123,7 @@ inline void Fixed(bool negative, std::uint64_t n, unsigned decimals, std::size_t
   std::size_t start = kDigitsAt + blanked;
   const std::size_t length = kTextEnd - start + (negative ? 1 : 0);
   if (length > width) {
-    std::memset(out, '*', width);
+    Stars(width, out);
     return;
   }
   if (blanked == int_places && length < width) buf[--start] = '0';

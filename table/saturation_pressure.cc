@@ -226,6 +226,18 @@ double SaturationExponent(float celsius) {
   return a;
 }
 
+namespace {
+
+// The pressure by the C library's log and exp (the defining route).
+float LibraryPressure(float celsius) {
+  // 6. exp(-inf) = 0, exp(NaN) = NaN. exp(a) rounds to +inf in binary32 from
+  // a = 88.72283... (ln of FLT_MAX + half an ulp) and to 0 below a = -103.97...
+  // (ln 2^-150, half the smallest subnormal).
+  return static_cast<float>(std::exp(SaturationExponent(celsius)));
+}
+
+}  // namespace
+
 float SaturationPressure(float celsius) {
   const double x = Wide(celsius) + Wide(kOffset);
   if (x >= kFastLow && x < kFastHigh) {
@@ -235,21 +247,15 @@ float SaturationPressure(float celsius) {
       if (RoundsClearly(y)) return static_cast<float>(y);
     }
   }
-  // 6. exp(-inf) = 0, exp(NaN) = NaN. exp(a) rounds to +inf in binary32 from
-  // a = 88.72283... (ln of FLT_MAX + half an ulp) and to 0 below a = -103.97...
-  // (ln 2^-150, half the smallest subnormal).
-  return static_cast<float>(std::exp(SaturationExponent(celsius)));
+  return LibraryPressure(celsius);
 }
 
 namespace {
 
-// Four table entries: loads of single elements, which beat the gather
-// instruction on the processors at hand.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256d Lookup(const double* table,
+// Four entries of a table.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d Lookup(const Table& table,
                                                                   __m256i index) {
-  alignas(32) std::int64_t at[4];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
-  return _mm256_set_pd(table[at[3]], table[at[2]], table[at[1]], table[at[0]]);
+  return _mm256_i64gather_pd(table.data(), index, sizeof(double));
 }
 
 struct FourPressures {
@@ -258,8 +264,8 @@ struct FourPressures {
 };
 
 // The same fast path for four temperatures at once, with AVX2: each lane does
-// the very operations of the scalar path. Lanes that leave the fast path are
-// worked by SaturationPressure.
+// the very operations of the scalar path. Lanes that leave the fast path take
+// the library's route.
 [[gnu::target("avx2"), gnu::always_inline]] inline FourPressures PressuresOfFour(__m128 celsius) {
   const __m256d x = _mm256_add_pd(_mm256_cvtps_pd(celsius), _mm256_set1_pd(Wide(kOffset)));
   // Steps 2 to 4.
@@ -279,8 +285,8 @@ struct FourPressures {
       _mm256_or_si256(_mm256_and_si256(mantissa, _mm256_set1_epi64x(~(kPart - 1))), one),
       _mm256_set1_epi64x(kPart >> 1)));
   const __m256i j = _mm256_srli_epi64(mantissa, kPartShift);
-  const __m256d inverse = Lookup(kInverseOfMiddle.data(), j);
-  const __m256d log_c = Lookup(kLogOfMiddle.data(), j);
+  const __m256d inverse = Lookup(kInverseOfMiddle, j);
+  const __m256d log_c = Lookup(kLogOfMiddle, j);
   // k as a double: the exponent field under 2^52, less 2^52 + 1023.
   const __m256d kd =
       _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(_mm256_srli_epi64(bits, 52),
@@ -311,8 +317,7 @@ struct FourPressures {
   p = _mm256_mul_pd(t, _mm256_add_pd(_mm256_set1_pd(1.0 / 24.0), p));
   p = _mm256_mul_pd(t, _mm256_add_pd(_mm256_set1_pd(1.0 / 6.0), p));
   p = _mm256_add_pd(t, _mm256_mul_pd(_mm256_mul_pd(t, t), _mm256_add_pd(_mm256_set1_pd(0.5), p)));
-  const __m256d s =
-      Lookup(kExp2Table.data(), _mm256_and_si256(n, _mm256_set1_epi64x(kTableSize - 1)));
+  const __m256d s = Lookup(kExp2Table, _mm256_and_si256(n, _mm256_set1_epi64x(kTableSize - 1)));
   // 2^(n / 128, rounded down), with the exponent bias added before the shift
   // so that it is a logical one.
   const __m256i scale_bits = _mm256_slli_epi64(
@@ -356,7 +361,7 @@ struct FourPressures {
   _mm_store_ps(out + 8, third.pressures);
   const int fast = first.fast | second.fast << 4 | third.fast << 8;
   for (std::size_t i = 0; i < count; ++i) {
-    pressures[i] = (fast >> i & 1) != 0 ? out[i] : SaturationPressure(celsius[i]);
+    pressures[i] = (fast >> i & 1) != 0 ? out[i] : LibraryPressure(celsius[i]);
   }
 }
 
