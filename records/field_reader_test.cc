@@ -387,7 +387,7 @@ float FromBits(std::uint32_t bits) {
   return f;
 }
 
-TEST(AnswerReadTest, SpecTable) {
+TEST(AnswerReadTest, Table) {
   const float nan = FromBits(0x7FBFFFFFu);
   const AnswerCase cases[] = {
       {"", 0, 0, 0, 0x0p+0f},

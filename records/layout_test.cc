@@ -30,8 +30,8 @@ std::vector<std::uint8_t> Hex(const std::string& text) {
   return out;
 }
 
-// The documented encoding example, byte for byte.
-TEST(EncodeTest, SpecExampleRowLayout) {
+// A table row's layout, encoded byte for byte.
+TEST(EncodeTest, RowLayoutBytes) {
   constexpr CodedLayout layout = Encode({Lit(" "), I(4), X(2), F(7, 0).Times(10)});
   EXPECT_EQ(Bytes(layout),
             Hex("36 00 00 00 | 1c 00 01 00 20 00 00 00 | 24 00 00 00 01 00 00 00 04 00 00 00 | "
@@ -39,7 +39,7 @@ TEST(EncodeTest, SpecExampleRowLayout) {
                 "37 00 00 00"));
 }
 
-TEST(EncodeTest, SpecExampleWithGroup) {
+TEST(EncodeTest, RowLayoutWithGroupBytes) {
   constexpr CodedLayout layout =
       Encode({Lit(" "), I(4), X(2), Group(10), F(7, 0), EndGroup()});
   EXPECT_EQ(Bytes(layout),

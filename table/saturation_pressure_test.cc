@@ -29,7 +29,7 @@ std::string Shortest(float value) {
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kMax = std::numeric_limits<float>::max();
 
-// Thresholds observed for the algorithm as specified (and cross-checked by the
+// Thresholds observed for the formula's binary64 steps (and cross-checked by the
 // exact reference in tests/saturation_reference_test.py):
 // the largest temperature whose pressure is 0 (exp(a) = 0x1.fffca2474a96cp-151,
 // just below half the smallest subnormal) ...

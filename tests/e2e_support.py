@@ -437,7 +437,7 @@ def notices():
     found = {}
     prefix = ERASE + b" " + sj(TITLE) + b"\r\n "
     if not out.startswith(prefix):
-        raise AssertionError(f"banner not as specified: {out[:80]!r}")
+        raise AssertionError(f"unexpected banner: {out[:80]!r}")
     end = out.index(b"\r\n", len(prefix))
     found["banner"] = out[len(prefix):end]
     if len(found["banner"]) != 40:

@@ -118,7 +118,7 @@ def spawn_through_pty(env, encoding, raw=False):
 class ReferenceTest(unittest.TestCase):
     """The piped reference holds the exact Shift-JIS dialogue."""
 
-    def test_reference_is_the_specified_shift_jis_dialogue(self):
+    def test_reference_is_the_exact_shift_jis_dialogue(self):
         screen = e.Screen(e.notices())
         start = screen.questions().erase().bytes()
         end = e.Screen(e.notices()).end_menu().bytes()

@@ -118,7 +118,7 @@ OFF, C1, C0, C3, C4, C5 = (C[n] for n in
 
 
 def binary64_steps(t):
-    """The specified binary64 steps, replayed with Python floats; returns the
+    """The formula's binary64 steps, replayed with Python floats; returns the
     intermediates (for the error bound) and a."""
     x = t + OFF
     q = C1 / x
