@@ -9,7 +9,11 @@ and held in memory, one write per record, and reports the time of its writes
 alone. The program is timed as a whole process (start-up and reading its
 answers included), so the ratio leans against the program. Runs are paired
 (A B, B A, ...); the figure is the median of the pair-by-pair time ratios,
-with its spread (the middle half of the ratios, and the extremes). Also: peak
+with its spread (the middle half of the ratios, and the extremes). Both runs
+of a pair are made on one processor, the pairs taking the processors in turn:
+on these machines the time between two writes differs by up to a third from
+one processor to the other, so a pair split over two of them would measure
+the processors, not the programs. Also: peak
 memory on W and on a 100-row table, and one short cycle (11-row table) against
 a minimal C++ program that prints 20 lines.
 
@@ -41,19 +45,23 @@ def answers_100_rows():
     return b"2\n0\n99\n1\n2\n"
 
 
-def run_timed(argv, stdin_bytes, sink, self_timed=False):
-    """Runs argv once; returns (seconds, exit status). A self-timed program
-    prints its own elapsed seconds as the last line of its error stream."""
+def run_timed(argv, stdin_bytes, sink, self_timed=False, cpu=None):
+    """Runs argv once, on processor `cpu` if given; returns (seconds, exit
+    status). A self-timed program prints its own elapsed seconds as the last
+    line of its error stream."""
+    pin = None if cpu is None else (lambda: os.sched_setaffinity(0, {cpu}))
     with tempfile.TemporaryFile() as answers, tempfile.TemporaryFile() as errors:
         answers.write(stdin_bytes)
         answers.seek(0)
         start = time.perf_counter()
         if sink == "null":
             with open(os.devnull, "wb") as out:
-                proc = subprocess.run(argv, stdin=answers, stdout=out, stderr=errors)
+                proc = subprocess.run(argv, stdin=answers, stdout=out, stderr=errors,
+                                      preexec_fn=pin)
             status = proc.returncode
         else:
-            proc = subprocess.Popen(argv, stdin=answers, stdout=subprocess.PIPE, stderr=errors)
+            proc = subprocess.Popen(argv, stdin=answers, stdout=subprocess.PIPE, stderr=errors,
+                                    preexec_fn=pin)
             while proc.stdout.read(1 << 16):
                 pass
             status = proc.wait()
@@ -88,15 +96,18 @@ def paired(program, reference, stdin_bytes, sink, runs):
     in the next, so that a machine speeding up or slowing down favours
     neither."""
     ratios, a_times, b_times = [], [], []
+    processors = sorted(os.sched_getaffinity(0))
     for i in range(runs):
+        cpu = processors[i // 2 % len(processors)]  # each order on each processor
+
         def program_run():
-            a, status = run_timed(program, stdin_bytes, sink)
+            a, status = run_timed(program, stdin_bytes, sink, cpu=cpu)
             if status != 0:
                 raise SystemExit(f"program exited with {status}")
             return a
 
         def reference_run():
-            return run_timed(reference, b"", sink, self_timed=True)[0]
+            return run_timed(reference, b"", sink, self_timed=True, cpu=cpu)[0]
 
         if i % 2 == 0:
             a = program_run()
