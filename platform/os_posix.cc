@@ -178,8 +178,10 @@ inline ssize_t WriteCall(Handle handle, const char* data, std::size_t size) {
 #endif
 }
 
-// Writes all bytes, going on after a partial write or a signal.
-int WriteAll(Handle handle, const char* data, std::size_t size) {
+// Writes all bytes, going on after a partial write or a signal. Marked hot,
+// as is every function on the path of a table's records (see the note on
+// speed in CMakeLists.txt).
+[[gnu::hot]] int WriteAll(Handle handle, const char* data, std::size_t size) {
   while (size > 0) {
     ssize_t n = WriteCall(handle, data, size);
     const int error = n < 0 ? errno : 0;
@@ -204,7 +206,7 @@ class PosixOs final : public Os {
     return {static_cast<std::size_t>(n), 0};
   }
 
-  int Write(Handle handle, const char* data, std::size_t size) override {
+  [[gnu::hot]] int Write(Handle handle, const char* data, std::size_t size) override {
     if (handle == utf8_handle_ && !IsAscii(data, size)) {
       rendered_.clear();
       ShiftJisToUtf8({data, size}, &rendered_);

@@ -324,17 +324,35 @@ void EditNonFinite(bool negative, std::uint32_t stored, unsigned decimals, std::
 
 }  // namespace
 
-void EditInteger(std::int32_t value, std::size_t width, char* out) {
+// Hot: on the path of every table row (see the note on speed in
+// CMakeLists.txt).
+[[gnu::hot]] void EditInteger(std::int32_t value, std::size_t width, char* out) {
   if (width == 0) return;  // `out` may then be null
   const bool negative = value < 0;
   const std::uint32_t magnitude =
       negative ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+  if (magnitude < packed::kLimit && width <= packed::kDigits) {
+    // The eight digits in a word, leading zeros but the last made blanks, the
+    // sign in the last of them; stored from the register.
+    const std::uint64_t digits = packed::Digits(magnitude);
+    const unsigned blanked = packed::LeadingZeros(digits, packed::kDigits - 1);
+    if (packed::kDigits - blanked + (negative ? 1 : 0) > width) {
+      packed::Stars(width, out);
+      return;
+    }
+    std::uint64_t text = packed::BlankFirst(digits, blanked);
+    if (negative) {  // blanked >= 1: the text with its sign fits eight bytes
+      const unsigned sign_at = 8 * (blanked - 1);
+      text = (text & ~(std::uint64_t{0xFF} << sign_at)) | (std::uint64_t{'-'} << sign_at);
+    }
+    packed::StoreTail(text, width, out);
+    return;
+  }
   if (magnitude < packed::kLimit && width <= packed::kMaxWidth) {
     // The eight digits in a word, leading zeros but the last made blanks,
     // behind room for the widest field.
     char buf[packed::kMaxWidth + packed::kDigits];
-    std::memcpy(buf, &packed::kBlanks, 8);
-    std::memcpy(buf + 8, &packed::kBlanks, 8);
+    packed::SixteenBlanks(buf);
     const std::uint64_t digits = packed::Digits(magnitude);
     const unsigned blanked = packed::LeadingZeros(digits, packed::kDigits - 1);
     const std::uint64_t text = packed::BlankFirst(digits, blanked);

@@ -44,7 +44,12 @@ inline void EditReal(float value, std::size_t width, unsigned decimals, char* ou
     const unsigned shift = 150 - biased;
     const std::uint64_t n = packed::ScaledAndRounded(m, decimals, shift);
     if (n < packed::kLimit) {
-      packed::Fixed((bits >> 31) != 0 && n != 0, n, decimals, width, out);
+      const bool negative = (bits >> 31) != 0 && n != 0;
+      if (width <= 8 && decimals < packed::kDigits) {
+        packed::FixedNarrow(negative, n, decimals, width, out);
+      } else {
+        packed::Fixed(negative, n, decimals, width, out);
+      }
       return;
     }
   }

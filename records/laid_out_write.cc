@@ -32,9 +32,33 @@ void EditField(Code code, const Item& item, std::size_t width, unsigned decimals
   }
 }
 
+// Edits `count` items into fields side by side. The real fields of the tables
+// (F7.1 and F7.0) get loops of their own, in which the width and decimals are
+// constants folded into the editing; any other field takes the general loop.
+template <std::size_t kWidth, unsigned kDecimals>
+void EditRealFields(const Item* items, std::size_t count, char* out) {
+  for (std::size_t j = 0; j < count; ++j, out += kWidth) {
+    EditField(Code::kReal, items[j], kWidth, kDecimals, out);
+  }
+}
+
+void EditFields(Code code, const Item* items, std::size_t count, std::size_t width,
+                unsigned decimals, char* out) {
+  if (code == Code::kReal && width == 7 && decimals <= 1) {
+    if (decimals == 1) return EditRealFields<7, 1>(items, count, out);
+    return EditRealFields<7, 0>(items, count, out);
+  }
+  for (std::size_t j = 0; j < count; ++j, out += width) {
+    EditField(code, items[j], width, decimals, out);
+  }
+}
+
 }  // namespace
 
-Failure LaidOutWrite(RecordWriter& writer, Layout layout, std::span<const Item> items) {
+// Hot: on the path of every table record (see the note on speed in
+// CMakeLists.txt).
+[[gnu::hot]] Failure LaidOutWrite(RecordWriter& writer, Layout layout,
+                                  std::span<const Item> items) {
   RecordBuffer& buffer = writer.buffer();
   std::size_t next_item = 0;
   OpenGroup groups[kMaxGroupDepth];
@@ -67,11 +91,8 @@ Failure LaidOutWrite(RecordWriter& writer, Layout layout, std::span<const Item> 
           if (width > SIZE_MAX / count) return {kRecordOverflow, 0};
           char* out = buffer.Take(width * count);
           if (out == nullptr) return {kRecordOverflow, 0};
-          const Code code = cursor.code();
-          const unsigned decimals = cursor.Decimals();
-          for (std::size_t j = 0; j < count; ++j, out += width) {
-            EditField(code, items[next_item++], width, decimals, out);
-          }
+          EditFields(cursor.code(), &items[next_item], count, width, cursor.Decimals(), out);
+          next_item += count;
         }
         // A field with no item left ends the record and the statement.
         if (count < repeat) return writer.EndRecord();

@@ -31,10 +31,26 @@ inline constexpr std::array<std::uint64_t, 20> kPowersOfTen = [] {
   return p;
 }();
 
+// 10^d for d <= 19, multiplied out where a record is built rather than read
+// from the table above: each write system call leaves the processor's caches
+// and address translations cold, and the record path then pays for every
+// page of memory it touches (see the note on speed in CMakeLists.txt).
+constexpr std::uint64_t PowerOfTen(unsigned d) {
+  std::uint64_t p = 1;
+  for (; d > 0; --d) p *= 10;
+  return p;
+}
+
 // round(m x 10^d / 2^s), halves up, for m < 2^24, d <= 9 and 1 <= s <= 63:
 // m x 10^d < 2^54, so it is exact in 64 bits.
 inline std::uint64_t ScaledAndRounded(std::uint64_t m, unsigned decimals, unsigned shift) {
-  return (m * kPowersOfTen[decimals] + (std::uint64_t{1} << (shift - 1))) >> shift;
+  return (m * PowerOfTen(decimals) + (std::uint64_t{1} << (shift - 1))) >> shift;
+}
+
+// Sixteen blanks at `out`.
+inline void SixteenBlanks(char* out) {
+  std::memcpy(out, &kBlanks, 8);
+  std::memcpy(out + 8, &kBlanks, 8);
 }
 
 // `width` asterisks at `out`; a short field without a call.
@@ -63,11 +79,30 @@ inline unsigned LeadingZeros(std::uint64_t digits, unsigned most) {
   return zeros < most ? zeros : most;
 }
 
+// The first `count` bytes of a word set (count <= 8).
+inline std::uint64_t FirstBytes(unsigned count) {
+  return count >= kDigits ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * count)) - 1;
+}
+
 // `digits` with its first `count` bytes (count <= 8) turned into blanks.
 inline std::uint64_t BlankFirst(std::uint64_t digits, unsigned count) {
-  const std::uint64_t mask =
-      count >= kDigits ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * count)) - 1;
+  const std::uint64_t mask = FirstBytes(count);
   return (digits & ~mask) | (kBlanks & mask);
+}
+
+// Stores the last `width` bytes of `text` (width <= 8) at `out`, straight
+// from the register: two overlapping stores, or byte by byte below four.
+inline void StoreTail(std::uint64_t text, std::size_t width, char* out) {
+  if (width >= 4) {
+    const auto head = static_cast<std::uint32_t>(text >> (8 * (8 - width)));
+    const auto tail = static_cast<std::uint32_t>(text >> 32);
+    std::memcpy(out, &head, 4);
+    std::memcpy(out + width - 4, &tail, 4);
+  } else {
+    for (std::size_t i = 0; i < width; ++i) {
+      out[i] = static_cast<char>(text >> (8 * (8 - width + i)));
+    }
+  }
 }
 
 // Copies the last `width` bytes before `end` to `out`, width <= 16, as two
@@ -106,8 +141,7 @@ inline void Fixed(bool negative, std::uint64_t n, unsigned decimals, std::size_t
   constexpr std::size_t kDigitsAt = kMaxWidth;  // room for the widest field before
   constexpr std::size_t kTextEnd = kDigitsAt + kDigits + 1;
   char buf[kDigitsAt + 16];
-  std::memcpy(buf, &kBlanks, 8);
-  std::memcpy(buf + 8, &kBlanks, 8);
+  SixteenBlanks(buf);
 
   const std::uint64_t digits = Digits(n);
   const unsigned int_places = kDigits - decimals;
@@ -129,6 +163,42 @@ inline void Fixed(bool negative, std::uint64_t n, unsigned decimals, std::size_t
   if (blanked == int_places && length < width) buf[--start] = '0';
   if (negative) buf[--start] = '-';
   CopyTail(buf + kTextEnd, width, out);
+}
+
+// Fixed for the narrow fields of the tables (w <= 8, d <= 7), built in a
+// register and stored from it: no bytes are stored to be read back, which
+// would stall each field until its stores had reached the cache.
+// The text before blanking has nine bytes, c[0..8]: the 8 - d integer digits
+// of n, ".", the d fraction digits. A field of at most eight bytes shows only
+// c[1..8], held in a word as byte k = c[k + 1].
+inline void FixedNarrow(bool negative, std::uint64_t n, unsigned decimals, std::size_t width,
+                        char* out) {
+  const std::uint64_t digits = Digits(n);
+  const unsigned int_places = kDigits - decimals;  // 1..8
+  // The text starts at c[zeros]: the leading zeros of the integer part go,
+  // all of them when it is zero, but for a "0" before the point when there
+  // is room for it.
+  unsigned zeros = LeadingZeros(digits, int_places);
+  std::size_t length = kDigits + 1 - zeros + (negative ? 1 : 0);
+  if (zeros == int_places && length < width) {
+    --zeros;
+    ++length;
+  }
+  if (length > width) {
+    Stars(width, out);
+    return;
+  }
+  // Here zeros >= 1: the text, at most eight bytes, lies within c[1..8];
+  // and zeros >= 2 when a sign goes before it at c[zeros - 1].
+  const std::uint64_t integer_digits = (digits >> 8) & FirstBytes(int_places - 1);
+  const std::uint64_t point = std::uint64_t{'.'} << (8 * (int_places - 1));
+  const std::uint64_t fraction_digits = digits & ~FirstBytes(int_places);
+  std::uint64_t text = BlankFirst(integer_digits | point | fraction_digits, zeros - 1);
+  if (negative) {
+    const unsigned sign_at = 8 * (zeros - 2);
+    text = (text & ~(std::uint64_t{0xFF} << sign_at)) | (std::uint64_t{'-'} << sign_at);
+  }
+  StoreTail(text, width, out);
 }
 
 }  // namespace records::packed

@@ -16,7 +16,9 @@ constexpr std::size_t kFreeFormLine = 80;
 
 }  // namespace
 
-void RecordBuffer::Begin() {
+// The functions marked hot are on the path of every table record (see the
+// note on speed in CMakeLists.txt).
+[[gnu::hot]] void RecordBuffer::Begin() {
   // The room is made at the first record: most channel slots never hold one.
   if (storage_.empty()) storage_.assign(kHeadroom + kInitialRoom + kTailroom, ' ');
   // The last record's bytes become blanks again: 16 at a time without a call
@@ -58,7 +60,7 @@ char* RecordBuffer::TakeGrowing(std::size_t size) {
   return out;
 }
 
-Failure RecordWriter::Send(const char* data, std::size_t size) {
+[[gnu::hot]] Failure RecordWriter::Send(const char* data, std::size_t size) {
   // An empty no-advance record on a line that owes nothing: no bytes, no
   // write (a zero-byte write could still fail, e.g. on a closed pipe).
   if (size == 0) return {};
@@ -67,12 +69,12 @@ Failure RecordWriter::Send(const char* data, std::size_t size) {
   return {};
 }
 
-Failure RecordWriter::EndRecord() {
+[[gnu::hot]] Failure RecordWriter::EndRecord() {
   return carriage_ == CarriageControl::kList ? EndListRecord() : EndAsaRecord();
 }
 
 // [LF if owed] record [CR LF unless no-advance], one write.
-Failure RecordWriter::EndListRecord() {
+[[gnu::hot]] Failure RecordWriter::EndListRecord() {
   RecordBuffer& b = buffer_;
   std::size_t length = b.length_;
   char* first = b.at(0);
@@ -96,7 +98,7 @@ Failure RecordWriter::EndListRecord() {
 //   "1": FF T CR (owed LF dropped)     "+": T CR (owed LF dropped)
 //   "$": [LF if owed] T (line open)    NUL: T (owed LF dropped, line open)
 // A no-advance mark turns a blank into "$" and "+" into NUL.
-Failure RecordWriter::EndAsaRecord() {
+[[gnu::hot]] Failure RecordWriter::EndAsaRecord() {
   RecordBuffer& b = buffer_;
   std::size_t length = b.length_;
   char control = length > 0 ? *b.at(0) : ' ';

@@ -70,7 +70,9 @@ Frame::Frame(platform::Os& os, ExitFunction exit) : os_(os), exit_(exit) {}
 
 // --- Channels ---
 
-Channel& Frame::FindChannel(int number) {
+// Hot, as the other functions on the path of every table record (see the
+// note on speed in CMakeLists.txt).
+[[gnu::hot]] Channel& Frame::FindChannel(int number) {
   Channel& channel = table_.slot(number);
   while (channel.busy.exchange(true)) WaitForEnd(os_);
   if (!channel.present.load()) {
@@ -233,7 +235,7 @@ void Frame::ExitClosing() {
 
 // --- Statements ---
 
-Channel& Frame::ForWrite(int number) {
+[[gnu::hot]] Channel& Frame::ForWrite(int number) {
   Channel& channel = FindChannel(number);
   if (!channel.connected) ConnectDefault(channel, false);
   if (channel.read_only) ReportFailure(kWriteToReadOnly, channel);
@@ -257,7 +259,8 @@ void Frame::FreeWrite(int number, std::span<const std::string_view> items) {
   Release(channel);
 }
 
-void Frame::LaidOutWrite(int number, records::Layout layout, std::span<const records::Item> items) {
+[[gnu::hot]] void Frame::LaidOutWrite(int number, records::Layout layout,
+                                      std::span<const records::Item> items) {
   Channel& channel = ForWrite(number);
   records::RecordWriter writer(os_, channel.handle, channel.carriage, channel.link->line,
                                channel.buffer);

@@ -82,7 +82,11 @@ std::int64_t TableRowCount(float tmin, float tmax, std::int32_t pitch_number) {
   return (WholeDegrees(tmax) - WholeDegrees(tmin)) / KindOf(pitch_number).row_step + 1;
 }
 
-void TableGenerator(ReportSink& sink, float tmin, float tmax, std::int32_t pitch_number) {
+// Hot, and kept out of its caller: its loop is on the path of every table
+// record, the dialogue around it is not (see the note on speed in
+// CMakeLists.txt).
+[[gnu::hot, gnu::noinline]] void TableGenerator(ReportSink& sink, float tmin, float tmax,
+                                                std::int32_t pitch_number) {
   const TableKind kind = KindOf(pitch_number);
   sink.Write(*kind.header, {});
   const std::int64_t imin = WholeDegrees(tmin);
