@@ -114,8 +114,17 @@ int Frame::Connect(Channel& channel, const std::string& name, bool for_read, boo
 }
 
 void Frame::Describe(Channel& channel) {
-  channel.stream_type = os_.TypeOf(channel.handle);
-  channel.is_terminal = os_.IsTerminal(channel.handle);
+  // A standard stream is asked about once: the dialogue connects the console
+  // anew for every table, and the stream does not change under the run.
+  StreamDescription asked;
+  StreamDescription& description = IsStandardHandle(channel.handle)
+                                       ? standard_streams_[static_cast<std::size_t>(channel.handle)]
+                                       : asked;
+  if (!description.known) {
+    description = {true, os_.TypeOf(channel.handle), os_.IsTerminal(channel.handle)};
+  }
+  channel.stream_type = description.type;
+  channel.is_terminal = description.is_terminal;
   channel.system_error = 0;
 }
 

@@ -4,6 +4,7 @@
 // only ConsoleInterrupt runs on the interrupt thread.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <span>
@@ -108,6 +109,13 @@ class Frame {
   // Where reports go: the standard error stream, or the file named by QUAV0
   // once the first report is made.
   platform::Handle report_handle_ = platform::kNoHandle;
+  // What the OS said of the standard streams (handles 0, 1, 2).
+  struct StreamDescription {
+    bool known = false;
+    platform::StreamType type = platform::StreamType::kUnknown;
+    bool is_terminal = false;
+  };
+  std::array<StreamDescription, 3> standard_streams_;
 };
 
 // The report number of a failed open's OS error.

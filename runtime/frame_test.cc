@@ -232,6 +232,19 @@ TEST_F(FrameTest, TerminalKeyboardSharesTheConsoleLineWithChannel0) {
   EXPECT_EQ(out(), "TABLE\r\n END\r\n");
 }
 
+// The console is connected anew for every table; the OS is asked about the
+// standard stream behind it only the first time.
+TEST_F(FrameTest, StandardStreamIsDescribedOnce) {
+  os_.SetTerminal(kStdout, true);
+  for (int table = 0; table < 3; ++table) {
+    frame_.OpenChannel(0, "CON");
+    Write(0, kAsaLine);
+    frame_.CloseChannel(0);
+  }
+  EXPECT_EQ(os_.type_queries, 1);
+  EXPECT_EQ(out(), "TABLE\r\nTABLE\r\nTABLE\r\n");
+}
+
 // The dialogue's order: the close pays the LF, the read then finds nothing owed.
 TEST_F(FrameTest, TerminalKeyboardCloseOfChannel0PaysTheLine) {
   os_.SetTerminal(kStdin, true);

@@ -56,6 +56,7 @@ bool FakeOs::IsTerminal(platform::Handle handle) {
 }
 
 platform::StreamType FakeOs::TypeOf(platform::Handle handle) {
+  ++type_queries;
   auto it = types_.find(handle);
   return it == types_.end() ? platform::StreamType::kCharacterDevice : it->second;
 }

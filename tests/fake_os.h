@@ -62,6 +62,7 @@ class FakeOs : public platform::Os {
   std::vector<std::pair<platform::Handle, std::size_t>> seeks;
   std::vector<std::string> opened;  // paths, "PRN" for the printer
   int yields = 0;
+  int type_queries = 0;  // calls of TypeOf
 
   // platform::Os
   platform::ReadOutcome Read(platform::Handle handle, char* buffer, std::size_t size) override;
