@@ -24,13 +24,16 @@ constexpr std::size_t kFreeFormLine = 80;
   // The last record's bytes become blanks again: 16 at a time without a call
   // while the storage has room for the last, whole 16 (past the length they
   // are blanks already).
+  // The bounds are read once: the blanks stored could be the vector's own
+  // members as far as the compiler knows.
   constexpr std::size_t kStep = 16;
   static constexpr char kBlanks[kStep + 1] = "                ";
+  char* const record = at(0);
+  const std::size_t length = length_;
+  const std::size_t room = storage_.size() - kHeadroom;
   std::size_t i = 0;
-  for (; i < length_ && kHeadroom + i + kStep <= storage_.size(); i += kStep) {
-    std::memcpy(at(i), kBlanks, kStep);
-  }
-  if (i < length_) std::memset(at(i), ' ', length_ - i);
+  for (; i < length && i + kStep <= room; i += kStep) std::memcpy(record + i, kBlanks, kStep);
+  if (i < length) std::memset(record + i, ' ', length - i);
   position_ = 0;
   length_ = 0;
   no_advance_ = false;
