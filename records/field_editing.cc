@@ -341,10 +341,8 @@ void EditNonFinite(bool negative, std::uint32_t stored, unsigned decimals, std::
       return;
     }
     std::uint64_t text = packed::BlankFirst(digits, blanked);
-    if (negative) {  // blanked >= 1: the text with its sign fits eight bytes
-      const unsigned sign_at = 8 * (blanked - 1);
-      text = (text & ~(std::uint64_t{0xFF} << sign_at)) | (std::uint64_t{'-'} << sign_at);
-    }
+    // blanked >= 1 here: the text with its sign fits eight bytes.
+    if (negative) text = packed::WithByte(text, blanked - 1, '-');
     packed::StoreTail(text, width, out);
     return;
   }

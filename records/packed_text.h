@@ -90,6 +90,13 @@ inline std::uint64_t BlankFirst(std::uint64_t digits, unsigned count) {
   return (digits & ~mask) | (kBlanks & mask);
 }
 
+// `word` with its byte `index` (< 8) replaced by `c`.
+inline std::uint64_t WithByte(std::uint64_t word, unsigned index, char c) {
+  const unsigned at = 8 * index;
+  return (word & ~(std::uint64_t{0xFF} << at)) |
+         (std::uint64_t{static_cast<unsigned char>(c)} << at);
+}
+
 // Stores the last `width` bytes of `text` (width <= 8) at `out`, straight
 // from the register: two overlapping stores, or byte by byte below four.
 inline void StoreTail(std::uint64_t text, std::size_t width, char* out) {
@@ -166,8 +173,8 @@ inline void Fixed(bool negative, std::uint64_t n, unsigned decimals, std::size_t
 }
 
 // Fixed for the narrow fields of the tables (w <= 8, d <= 7), built in a
-// register and stored from it: no bytes are stored to be read back, which
-// would stall each field until its stores had reached the cache.
+// register and stored from it rather than in a buffer that is read back (a
+// load that spans several smaller stores waits for them to reach the cache).
 // The text before blanking has nine bytes, c[0..8]: the 8 - d integer digits
 // of n, ".", the d fraction digits. A field of at most eight bytes shows only
 // c[1..8], held in a word as byte k = c[k + 1].
@@ -194,10 +201,7 @@ inline void FixedNarrow(bool negative, std::uint64_t n, unsigned decimals, std::
   const std::uint64_t point = std::uint64_t{'.'} << (8 * (int_places - 1));
   const std::uint64_t fraction_digits = digits & ~FirstBytes(int_places);
   std::uint64_t text = BlankFirst(integer_digits | point | fraction_digits, zeros - 1);
-  if (negative) {
-    const unsigned sign_at = 8 * (zeros - 2);
-    text = (text & ~(std::uint64_t{0xFF} << sign_at)) | (std::uint64_t{'-'} << sign_at);
-  }
+  if (negative) text = WithByte(text, zeros - 2, '-');
   StoreTail(text, width, out);
 }
 
