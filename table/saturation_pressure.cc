@@ -350,16 +350,27 @@ struct FourPressures {
 // the processor overlaps their long chains of operations.
 [[gnu::target("avx2")]] void PressuresOfTwelve(const float* celsius, float* pressures,
                                                std::size_t count) {
-  alignas(16) float in[12] = {};
-  alignas(16) float out[12];
-  std::memcpy(in, celsius, count * sizeof(float));
-  const FourPressures first = PressuresOfFour(_mm_load_ps(in));
-  const FourPressures second = PressuresOfFour(_mm_load_ps(in + 4));
-  const FourPressures third = PressuresOfFour(_mm_load_ps(in + 8));
+  constexpr std::size_t kWhole = 12;
+  alignas(16) float in[kWhole] = {};
+  alignas(16) float out[kWhole];
+  const float* from = celsius;
+  if (count < kWhole) {
+    std::memcpy(in, celsius, count * sizeof(float));
+    from = in;
+  }
+  const FourPressures first = PressuresOfFour(_mm_loadu_ps(from));
+  const FourPressures second = PressuresOfFour(_mm_loadu_ps(from + 4));
+  const FourPressures third = PressuresOfFour(_mm_loadu_ps(from + 8));
+  const int fast = first.fast | second.fast << 4 | third.fast << 8;
+  if (count == kWhole && fast == (1 << kWhole) - 1) {  // the common case
+    _mm_storeu_ps(pressures, first.pressures);
+    _mm_storeu_ps(pressures + 4, second.pressures);
+    _mm_storeu_ps(pressures + 8, third.pressures);
+    return;
+  }
   _mm_store_ps(out, first.pressures);
   _mm_store_ps(out + 4, second.pressures);
   _mm_store_ps(out + 8, third.pressures);
-  const int fast = first.fast | second.fast << 4 | third.fast << 8;
   for (std::size_t i = 0; i < count; ++i) {
     pressures[i] = (fast >> i & 1) != 0 ? out[i] : LibraryPressure(celsius[i]);
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -72,8 +73,17 @@ float ByTheLibrary(float celsius) {
 TEST(SaturationPressureTest, SameBinary32AsTheLibraryWhereTheRoundingIsClose) {
   // Temperatures whose exp(a) lies so near the midpoint of two binary32 values
   // that the faster route alone would round it the other way.
-  for (const float celsius : {-0x1.42c54ap-12f, -0x1.e70ff6p-7f, -0x1.f0c5ep-5f}) {
+  const std::array<float, 3> close = {-0x1.42c54ap-12f, -0x1.e70ff6p-7f, -0x1.f0c5ep-5f};
+  for (const float celsius : close) {
     EXPECT_EQ(Bits(SaturationPressure(celsius)), Bits(ByTheLibrary(celsius))) << Shortest(celsius);
+  }
+  // The same in a whole batch of twelve, among ordinary temperatures.
+  std::array<float, 12> batch = {20.0f, 21.0f, 22.0f, 23.0f,    24.0f,    25.0f,
+                                 26.0f, 27.0f, 28.0f, close[0], close[1], close[2]};
+  std::array<float, 12> pressures{};
+  SaturationPressures(batch.data(), pressures.data(), batch.size());
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    EXPECT_EQ(Bits(pressures[i]), Bits(ByTheLibrary(batch[i]))) << Shortest(batch[i]);
   }
 }
 
