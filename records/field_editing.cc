@@ -239,7 +239,7 @@ constexpr unsigned kMaxFractionDigits = 149;
   }
   if (integer != 0) {
     // Split into chunks of 19 digits below 10^19.
-    const std::uint64_t chunk = packed::kPowersOfTen[19];
+    const std::uint64_t chunk = packed::PowerOfTen(19);
     while (integer >= chunk) {
       const unsigned __int128 q = integer / chunk;
       std::uint64_t r = static_cast<std::uint64_t>(integer - q * chunk);
@@ -307,7 +307,8 @@ void EditNonFinite(bool negative, std::uint32_t stored, unsigned decimals, std::
 }
 
 // The fast path's text for n = round(|value| x 10^d) when the packed text
-// does not apply (a wide field, or more than eight digits).
+// does not apply (a field wider than eight bytes, more than eight digits, or
+// more than seven decimals).
 [[gnu::noinline]] void EmitFixedDigits(bool negative, std::uint64_t n, unsigned decimals,
                                        std::size_t width, char* out) {
   // Digits of n, zero-padded on the left to at least d digits.
@@ -318,7 +319,7 @@ void EditNonFinite(bool negative, std::uint32_t stored, unsigned decimals, std::
   const std::size_t n_int = static_cast<std::size_t>(end - begin) - decimals;
   // n_int is 1 for a single "0" when d = 0 and n = 0: the integer part is then
   // zero and has no digits.
-  const bool zero_int = n < packed::kPowersOfTen[decimals];
+  const bool zero_int = n < packed::PowerOfTen(decimals);
   EmitFixed(negative, begin, zero_int ? 0 : n_int, end - decimals, decimals, decimals, width, out);
 }
 
@@ -331,7 +332,7 @@ void EditNonFinite(bool negative, std::uint32_t stored, unsigned decimals, std::
   const bool negative = value < 0;
   const std::uint32_t magnitude =
       negative ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-  if (magnitude < packed::kLimit && width <= packed::kDigits) {
+  if (magnitude < packed::kLimit && width <= packed::kMaxWidth) {
     // The eight digits in a word, leading zeros but the last made blanks, the
     // sign in the last of them; stored from the register.
     const std::uint64_t digits = packed::Digits(magnitude);
@@ -344,24 +345,6 @@ void EditNonFinite(bool negative, std::uint32_t stored, unsigned decimals, std::
     // blanked >= 1 here: the text with its sign fits eight bytes.
     if (negative) text = packed::WithByte(text, blanked - 1, '-');
     packed::StoreTail(text, width, out);
-    return;
-  }
-  if (magnitude < packed::kLimit && width <= packed::kMaxWidth) {
-    // The eight digits in a word, leading zeros but the last made blanks,
-    // behind room for the widest field.
-    char buf[packed::kMaxWidth + packed::kDigits];
-    packed::SixteenBlanks(buf);
-    const std::uint64_t digits = packed::Digits(magnitude);
-    const unsigned blanked = packed::LeadingZeros(digits, packed::kDigits - 1);
-    const std::uint64_t text = packed::BlankFirst(digits, blanked);
-    std::memcpy(buf + packed::kMaxWidth, &text, 8);
-    std::size_t start = packed::kMaxWidth + blanked;
-    if (negative) buf[--start] = '-';
-    if (sizeof buf - start > width) {
-      packed::Stars(width, out);
-      return;
-    }
-    packed::CopyTail(buf + sizeof buf, width, out);
     return;
   }
   char buf[12];
@@ -411,14 +394,14 @@ void EditRealAnyValue(float value, std::size_t width, unsigned decimals, char* o
   // Fast path: m x 10^d < 2^54, so everything fits in 64 bits.
   std::uint64_t n;  // round(|value| x 10^d), half away from zero
   if (e >= 0) {
-    n = (std::uint64_t{m} * packed::kPowersOfTen[decimals]) << e;
+    n = (std::uint64_t{m} * packed::PowerOfTen(decimals)) << e;
   } else if (e > -64) {
     n = packed::ScaledAndRounded(m, decimals, static_cast<unsigned>(-e));
   } else {
     n = 0;  // |value| x 10^d < 2^54 x 2^-64: well below one half.
   }
 
-  if (width <= packed::kMaxWidth && n < packed::kLimit && decimals <= packed::kDigits) {
+  if (width <= packed::kMaxWidth && n < packed::kLimit && decimals < packed::kDigits) {
     packed::Fixed(negative && n != 0, n, decimals, width, out);
   } else {
     EmitFixedDigits(negative && n != 0, n, decimals, width, out);

@@ -34,29 +34,25 @@ void EditRealAnyValue(float value, std::size_t width, unsigned decimals, char* o
 // and `decimals`. Allocates nothing, never fails.
 inline void EditReal(float value, std::size_t width, unsigned decimals, char* out) {
   // The common case, worked inline: a normal value of magnitude in
-  // [2^-40, 2^23) that rounds to at most eight digits, at most eight
-  // decimals, a field of 1 to 16 bytes. The value is m x 2^-s with m < 2^24
+  // [2^-40, 2^23) that rounds to at most eight digits, at most seven
+  // decimals, a field of 1 to 8 bytes. The value is m x 2^-s with m < 2^24
   // and 1 <= s <= 63, so round(|value| x 10^d), halves up, is exact in 64 bits.
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
   const std::uint32_t biased = (bits >> 23) & 0xFF;
-  if (biased - 87u <= 149u - 87u && decimals <= packed::kDigits && width - 1 < packed::kMaxWidth) {
+  const bool narrow = width - 1 < packed::kMaxWidth;
+  if (biased - 87u <= 149u - 87u && decimals < packed::kDigits && narrow) {
     const std::uint64_t m = (bits & 0x7FFFFF) | 0x800000;
     const unsigned shift = 150 - biased;
     const std::uint64_t n = packed::ScaledAndRounded(m, decimals, shift);
     if (n < packed::kLimit) {
-      const bool negative = (bits >> 31) != 0 && n != 0;
-      if (width <= 8 && decimals < packed::kDigits) {
-        packed::FixedNarrow(negative, n, decimals, width, out);
-      } else {
-        packed::Fixed(negative, n, decimals, width, out);
-      }
+      packed::Fixed((bits >> 31) != 0 && n != 0, n, decimals, width, out);
       return;
     }
   }
-  // An infinity where " Infinity" (" -Infinity") does not fit, or with no
-  // decimals: asterisks (all of a table beyond the pressures' range).
-  if ((bits & 0x7FFFFFFF) == 0x7F800000 && width - 1 < packed::kMaxWidth &&
-      (decimals == 0 || width < 9 + (bits >> 31))) {
+  // An infinity in a field of up to eight bytes: asterisks, whatever the
+  // decimals (" Infinity" takes nine); all of a table beyond the pressures'
+  // range.
+  if ((bits & 0x7FFFFFFF) == 0x7F800000 && narrow) {
     packed::Stars(width, out);
     return;
   }

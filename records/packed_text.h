@@ -1,9 +1,8 @@
 // Short decimal texts built in a 64-bit word: the digits of a number below
-// 10^8 all at once, and the fixed-point text of a field of up to 16 bytes.
-// Used by the field editing for its common cases.
+// 10^8 all at once, and the text of a field of up to eight bytes, stored
+// straight from the register. Used by the field editing for its common cases.
 #pragma once
 
-#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -17,24 +16,17 @@ static_assert(std::endian::native == std::endian::little);
 inline constexpr std::uint64_t kEveryByte = 0x0101010101010101;
 inline constexpr std::uint64_t kBlanks = kEveryByte * ' ';
 inline constexpr std::uint64_t kZeros = kEveryByte * '0';
+inline constexpr std::uint64_t kStars = kEveryByte * '*';
 
-// Fields up to this width; numbers below this limit (eight digits).
-inline constexpr std::size_t kMaxWidth = 16;
+// Fields up to this width (a word); numbers below this limit (eight digits).
+inline constexpr std::size_t kMaxWidth = 8;
 inline constexpr std::uint64_t kLimit = 100000000;
 inline constexpr unsigned kDigits = 8;
 
-// kPowersOfTen[i] = 10^i, for i = 0..19.
-inline constexpr std::array<std::uint64_t, 20> kPowersOfTen = [] {
-  std::array<std::uint64_t, 20> p{};
-  p[0] = 1;
-  for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
-  return p;
-}();
-
 // 10^d for d <= 19, multiplied out where a record is built rather than read
-// from the table above: each write system call leaves the processor's caches
-// and address translations cold, and the record path then pays for every
-// page of memory it touches (see the note on speed in CMakeLists.txt).
+// from a table: each write system call leaves the processor's caches and
+// address translations cold, and the record path then pays for every page of
+// memory it touches (see the note on speed in CMakeLists.txt).
 constexpr std::uint64_t PowerOfTen(unsigned d) {
   std::uint64_t p = 1;
   for (; d > 0; --d) p *= 10;
@@ -46,15 +38,6 @@ constexpr std::uint64_t PowerOfTen(unsigned d) {
 inline std::uint64_t ScaledAndRounded(std::uint64_t m, unsigned decimals, unsigned shift) {
   return (m * PowerOfTen(decimals) + (std::uint64_t{1} << (shift - 1))) >> shift;
 }
-
-// Sixteen blanks at `out`.
-inline void SixteenBlanks(char* out) {
-  std::memcpy(out, &kBlanks, 8);
-  std::memcpy(out + 8, &kBlanks, 8);
-}
-
-// `width` asterisks at `out`; a short field without a call.
-inline void Stars(std::size_t width, char* out);
 
 // The eight decimal digits of n < 10^8, leading zeros included, as the bytes
 // of a word in text order (the first digit in the lowest byte), all in
@@ -112,74 +95,27 @@ inline void StoreTail(std::uint64_t text, std::size_t width, char* out) {
   }
 }
 
-// Copies the last `width` bytes before `end` to `out`, width <= 16, as two
-// overlapping fixed-size copies (no call, no loop).
-inline void CopyTail(const char* end, std::size_t width, char* out) {
-  const char* from = end - width;
-  if (width >= 8) {
-    std::memcpy(out, from, 8);
-    std::memcpy(out + width - 8, end - 8, 8);
-  } else if (width >= 4) {
-    std::memcpy(out, from, 4);
-    std::memcpy(out + width - 4, end - 4, 4);
-  } else {
-    for (std::size_t i = 0; i < width; ++i) out[i] = from[i];
-  }
-}
-
+// `width` asterisks at `out`; a field of up to eight bytes without a call.
 inline void Stars(std::size_t width, char* out) {
-  static constexpr char kStars[] = "****************";
   if (width <= kMaxWidth) {
-    CopyTail(kStars + kMaxWidth, width, out);
+    StoreTail(kStars, width, out);
   } else {
     std::memset(out, '*', width);
   }
 }
 
 // The Fw.d text of a value whose magnitude rounded to d decimals is n / 10^d
-// (n < 10^8, d <= 8, 1 <= w <= 16): ["-"] the integer digits without leading
+// (n < 10^8, d <= 7, 1 <= w <= 8): ["-"] the integer digits without leading
 // zeros, ".", d fraction digits; a "0" before the point when the integer part
 // is zero and there is room; right-justified behind blanks, or w asterisks
 // when it does not fit. `negative` must be false when n is zero.
-// The text is built in a blank-filled buffer so that it ends at a fixed
-// place: the eight digits of n, the last d of them moved one byte on to make
-// room for the point, the leading zeros of the integer part made blanks.
-inline void Fixed(bool negative, std::uint64_t n, unsigned decimals, std::size_t width, char* out) {
-  constexpr std::size_t kDigitsAt = kMaxWidth;  // room for the widest field before
-  constexpr std::size_t kTextEnd = kDigitsAt + kDigits + 1;
-  char buf[kDigitsAt + 16];
-  SixteenBlanks(buf);
-
-  const std::uint64_t digits = Digits(n);
-  const unsigned int_places = kDigits - decimals;
-  const unsigned blanked = LeadingZeros(digits, int_places);
-  const std::uint64_t text = BlankFirst(digits, blanked);
-  std::memcpy(buf + kDigitsAt, &text, 8);
-  if (decimals > 0) {
-    const std::uint64_t fraction = digits >> (8 * int_places);
-    std::memcpy(buf + kTextEnd - decimals, &fraction, 8);
-  }
-  buf[kDigitsAt + int_places] = '.';
-
-  std::size_t start = kDigitsAt + blanked;
-  const std::size_t length = kTextEnd - start + (negative ? 1 : 0);
-  if (length > width) {
-    Stars(width, out);
-    return;
-  }
-  if (blanked == int_places && length < width) buf[--start] = '0';
-  if (negative) buf[--start] = '-';
-  CopyTail(buf + kTextEnd, width, out);
-}
-
-// Fixed for the narrow fields of the tables (w <= 8, d <= 7), built in a
-// register and stored from it rather than in a buffer that is read back (a
-// load that spans several smaller stores waits for them to reach the cache).
-// The text before blanking has nine bytes, c[0..8]: the 8 - d integer digits
-// of n, ".", the d fraction digits. A field of at most eight bytes shows only
-// c[1..8], held in a word as byte k = c[k + 1].
-inline void FixedNarrow(bool negative, std::uint64_t n, unsigned decimals, std::size_t width,
-                        char* out) {
+// The text is built in a register and stored from it rather than in a buffer
+// that is read back (a load that spans several smaller stores waits for them
+// to reach the cache). Before blanking it has nine bytes, c[0..8]: the 8 - d
+// integer digits of n, ".", the d fraction digits. A field of at most eight
+// bytes shows only c[1..8], held in a word as byte k = c[k + 1].
+inline void Fixed(bool negative, std::uint64_t n, unsigned decimals, std::size_t width,
+                  char* out) {
   const std::uint64_t digits = Digits(n);
   const unsigned int_places = kDigits - decimals;  // 1..8
   // The text starts at c[zeros]: the leading zeros of the integer part go,

@@ -21,11 +21,10 @@ constexpr std::size_t kFreeFormLine = 80;
 [[gnu::hot]] void RecordBuffer::Begin() {
   // The room is made at the first record: most channel slots never hold one.
   if (storage_.empty()) storage_.assign(kHeadroom + kInitialRoom + kTailroom, ' ');
-  // The last record's bytes become blanks again: 16 at a time without a call
-  // while the storage has room for the last, whole 16 (past the length they
-  // are blanks already).
-  // The bounds are read once: the blanks stored could be the vector's own
-  // members as far as the compiler knows.
+  // The last record's bytes become blanks again (past the length they are
+  // blanks already): 16 at a time without a call while the storage has room
+  // for a whole 16. The bounds are read once: as far as the compiler knows,
+  // the blanks stored could be the vector's own members.
   constexpr std::size_t kStep = 16;
   static constexpr char kBlanks[kStep + 1] = "                ";
   char* const record = at(0);
