@@ -656,6 +656,19 @@ TEST(TableGeneratorTest, RowCountIsComputedIn64Bits) {
   EXPECT_EQ(Skeleton(sink.written() + "\n"), "H ****t ****t ****t");
 }
 
+TEST(TableGeneratorTest, NaNLowerBoundGivesNaNPressures) {
+  // A NaN bound truncates to -2^31: with -2^31 as the upper bound, one row at
+  // pitch number 3, whose temperatures are all NaN, and so its pressures.
+  AsaSink sink;
+  TableGenerator(sink, std::numeric_limits<float>::quiet_NaN(), -2147483648.0f, 3);
+  ASSERT_EQ(sink.calls.size(), 3u);  // header, the row, eject
+  const AsaSink::Call& row = sink.calls[1];
+  EXPECT_EQ(row.kind, Kind::kTenths);
+  for (std::size_t i = 1; i < row.items.size(); ++i) {
+    EXPECT_TRUE(std::isnan(row.items[i].real)) << "column " << i - 1;
+  }
+}
+
 TEST(TableGeneratorTest, LabelsNearTheTopOfThe32BitRange) {
   // A table near 2^31 at pitch number 3: labels grow in 64 bits and stay
   // within 32 bits, as the last one is at most imax.
