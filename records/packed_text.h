@@ -114,8 +114,7 @@ inline void Stars(std::size_t width, char* out) {
 // to reach the cache). Before blanking it has nine bytes, c[0..8]: the 8 - d
 // integer digits of n, ".", the d fraction digits. A field of at most eight
 // bytes shows only c[1..8], held in a word as byte k = c[k + 1].
-inline void Fixed(bool negative, std::uint64_t n, unsigned decimals, std::size_t width,
-                  char* out) {
+inline void Fixed(bool negative, std::uint64_t n, unsigned decimals, std::size_t width, char* out) {
   const std::uint64_t digits = Digits(n);
   const unsigned int_places = kDigits - decimals;  // 1..8
   // The text starts at c[zeros]: the leading zeros of the integer part go,
