@@ -58,17 +58,16 @@ using BlockTemperatures = std::array<float, kBlockRows * kColumns>;
 // The pressures of a block's columns as their fields show them. From
 // kTooWideFrom on every pressure is 999999.5 Pa or more (then +inf), too wide
 // for F7.0 and F7.1 alike, so the field shows asterisks whatever the exact
-// value: such a column takes +inf, and the rows that start there (the last
-// ones: the rows ascend) are not computed at all. A row of NaN temperatures is
-// computed (NaN pressures).
+// value. The rows that start there (the last ones: the rows ascend, and so do
+// the columns of a row) are not computed at all: their columns take +inf. A
+// row of NaN temperatures is computed (NaN pressures).
 void ColumnPressures(const BlockTemperatures& celsius, std::size_t count,
                      BlockTemperatures& pressures) {
   std::size_t computed = 0;
   while (computed < count && !(celsius[computed] >= kTooWideFrom)) computed += kColumns;
   SaturationPressures(celsius.data(), pressures.data(), computed);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (celsius[i] >= kTooWideFrom) pressures[i] = std::numeric_limits<float>::infinity();
-  }
+  std::fill(pressures.begin() + computed, pressures.begin() + count,
+            std::numeric_limits<float>::infinity());
 }
 
 // Truncation toward zero; the caller has made sure the value fits.
