@@ -45,23 +45,39 @@ def answers_100_rows():
     return b"2\n0\n99\n1\n2\n"
 
 
+class pinned:
+    """Keeps this process, and so the children it starts meanwhile, on
+    processor `cpu` (None: wherever it was). Pinning here rather than in the
+    child (a preexec_fn) lets the child start without a fork of the whole
+    Python process, which costs several milliseconds a run that are not the
+    program's."""
+
+    def __init__(self, cpu):
+        self.cpu = cpu
+
+    def __enter__(self):
+        self.saved = os.sched_getaffinity(0)
+        if self.cpu is not None:
+            os.sched_setaffinity(0, {self.cpu})
+
+    def __exit__(self, *exc):
+        os.sched_setaffinity(0, self.saved)
+
+
 def run_timed(argv, stdin_bytes, sink, self_timed=False, cpu=None):
     """Runs argv once, on processor `cpu` if given; returns (seconds, exit
     status). A self-timed program prints its own elapsed seconds as the last
     line of its error stream."""
-    pin = None if cpu is None else (lambda: os.sched_setaffinity(0, {cpu}))
-    with tempfile.TemporaryFile() as answers, tempfile.TemporaryFile() as errors:
+    with tempfile.TemporaryFile() as answers, tempfile.TemporaryFile() as errors, pinned(cpu):
         answers.write(stdin_bytes)
         answers.seek(0)
         start = time.perf_counter()
         if sink == "null":
             with open(os.devnull, "wb") as out:
-                proc = subprocess.run(argv, stdin=answers, stdout=out, stderr=errors,
-                                      preexec_fn=pin)
+                proc = subprocess.run(argv, stdin=answers, stdout=out, stderr=errors)
             status = proc.returncode
         else:
-            proc = subprocess.Popen(argv, stdin=answers, stdout=subprocess.PIPE, stderr=errors,
-                                    preexec_fn=pin)
+            proc = subprocess.Popen(argv, stdin=answers, stdout=subprocess.PIPE, stderr=errors)
             while proc.stdout.read(1 << 16):
                 pass
             status = proc.wait()
