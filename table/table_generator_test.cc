@@ -397,11 +397,10 @@ TEST(TableGeneratorTest, TwoRowsAtPitchNumber3) {
     const AsaSink::Call& call = sink.calls[1 + static_cast<std::size_t>(r)];
     EXPECT_EQ(call.items[0].integer, 100 * r);
     for (int i = 0; i < 10; ++i) {
-      // From kTooWideFrom on the row carries +inf: the field shows asterisks
-      // either way.
+      // Both rows start below kTooWideFrom, so all their pressures are
+      // computed, those past it too (their fields show asterisks, below).
       const float t = static_cast<float>(100 * r + 10 * i);
-      EXPECT_EQ(call.items[1 + static_cast<std::size_t>(i)].real,
-                t >= kTooWideFrom ? std::numeric_limits<float>::infinity() : SaturationPressure(t));
+      EXPECT_EQ(call.items[1 + static_cast<std::size_t>(i)].real, SaturationPressure(t));
     }
   }
   // 180 and 190 degrees are too wide for F7.0 (from about 179.7 on).
@@ -410,6 +409,32 @@ TEST(TableGeneratorTest, TwoRowsAtPitchNumber3) {
   EXPECT_NE(Field(row100, 7), "*******");
   EXPECT_EQ(Field(row100, 8), "*******") << "180 degrees does not";
   EXPECT_EQ(Field(row100, 9), "*******");
+}
+
+TEST(TableGeneratorTest, RowsStartingFromTheThresholdAreNotComputed) {
+  // Rows 170 to 200 at pitch number 2, in one block: row 170 is computed
+  // (its last column, 179 degrees, still fits); rows 180 to 200 start past
+  // kTooWideFrom, so they carry +inf, and every field of theirs shows
+  // asterisks.
+  AsaSink sink;
+  TableGenerator(sink, 170.0f, 200.0f, 2);
+  const std::string actual = sink.Close();
+  EXPECT_EQ(Skeleton(actual), "H 170u 180u 190u 200u E");
+  ASSERT_EQ(sink.calls.size(), 6u);
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(sink.calls[1].items[1 + static_cast<std::size_t>(i)].real,
+              SaturationPressure(static_cast<float>(170 + i)));
+  }
+  for (int r = 1; r <= 3; ++r) {
+    const AsaSink::Call& call = sink.calls[1 + static_cast<std::size_t>(r)];
+    for (std::size_t i = 1; i < call.items.size(); ++i) {
+      EXPECT_EQ(call.items[i].real, std::numeric_limits<float>::infinity())
+          << "row " << 170 + 10 * r << " column " << i - 1;
+    }
+    const std::string row = RowLine(actual, 170 + 10 * r);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(Field(row, i), "*******");
+  }
+  EXPECT_NE(Field(RowLine(actual, 170), 9), "*******") << "179 degrees fits";
 }
 
 TEST(TableGeneratorTest, From20_5To21_0AtPitchNumber1) {
