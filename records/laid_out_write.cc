@@ -56,50 +56,64 @@ void EditFields(Code code, const Item* items, std::size_t count, std::size_t wid
 }  // namespace
 
 // Hot: on the path of every table record (see the note on speed in
-// CMakeLists.txt).
+// CMakeLists.txt). Each item is read whole and the cursor moved on before
+// anything is stored: the record's bytes could alias the layout's, as far as
+// the compiler knows, so reading after a store would load it all again. The
+// codes are tested in the order of their frequency in the tables' records.
 [[gnu::hot]] Failure LaidOutWrite(RecordWriter& writer, Layout layout,
                                   std::span<const Item> items) {
   RecordBuffer& buffer = writer.buffer();
-  std::size_t next_item = 0;
+  const Item* next_item = items.data();
+  std::size_t items_left = items.size();
   OpenGroup groups[kMaxGroupDepth];
   int depth = 0;
   int unrepeated_depth = 0;  // groups nested deeper than kMaxGroupDepth: one pass
   writer.BeginRecord();
   LayoutCursor cursor(layout);
   while (!cursor.AtEnd()) {
-    switch (cursor.code()) {
-      case Code::kLiteral: {
-        std::string_view text = cursor.Text();
-        char* out = buffer.Take(text.size());
+    const Code code = cursor.code();
+    if (code == Code::kReal || code == Code::kInteger) {
+      // The fields of the repeat that have items are taken together.
+      const std::size_t width = cursor.Width();
+      const std::uint32_t repeat = cursor.Repeat();
+      const unsigned decimals = cursor.Decimals();
+      cursor.Next();
+      const std::size_t count = std::min<std::size_t>(repeat, items_left);
+      if (count > 0) {
+        if (width > SIZE_MAX / count) return {kRecordOverflow, 0};
+        char* out = buffer.Take(width * count);
         if (out == nullptr) return {kRecordOverflow, 0};
-        // The carriage-control blank of a row, without a call.
-        if (text.size() == 1) {
-          *out = text[0];
-        } else {
-          std::memcpy(out, text.data(), text.size());
-        }
-        break;
+        EditFields(code, next_item, count, width, decimals, out);
+        next_item += count;
+        items_left -= count;
       }
-      case Code::kSkip: buffer.Skip(cursor.Width()); break;
-      case Code::kInteger:
-      case Code::kReal: {
-        // The fields of the repeat that have items are taken together.
-        const std::size_t width = cursor.Width();
-        const std::uint32_t repeat = cursor.Repeat();
-        const std::size_t count = std::min<std::size_t>(repeat, items.size() - next_item);
-        if (count > 0) {
-          if (width > SIZE_MAX / count) return {kRecordOverflow, 0};
-          char* out = buffer.Take(width * count);
-          if (out == nullptr) return {kRecordOverflow, 0};
-          EditFields(cursor.code(), &items[next_item], count, width, cursor.Decimals(), out);
-          next_item += count;
-        }
-        // A field with no item left ends the record and the statement.
-        if (count < repeat) return writer.EndRecord();
-        break;
+      // A field with no item left ends the record and the statement.
+      if (count < repeat) return writer.EndRecord();
+      continue;
+    }
+    if (code == Code::kLiteral) {
+      const std::string_view text = cursor.Text();
+      cursor.Next();
+      char* out = buffer.Take(text.size());
+      if (out == nullptr) return {kRecordOverflow, 0};
+      // The carriage-control blank of a row, without a call.
+      if (text.size() == 1) {
+        *out = text[0];
+      } else {
+        std::memcpy(out, text.data(), text.size());
       }
+      continue;
+    }
+    if (code == Code::kSkip) {
+      const std::size_t n = cursor.Width();
+      cursor.Next();
+      buffer.Skip(n);
+      continue;
+    }
+    if (code == Code::kEnd) break;
+    switch (code) {
       case Code::kGroupBegin: {
-        std::uint32_t repeat = cursor.Word16();
+        const std::uint32_t repeat = cursor.Word16();
         cursor.Next();
         if (depth == kMaxGroupDepth) {
           ++unrepeated_depth;
@@ -119,14 +133,16 @@ void EditFields(Code code, const Item* items, std::size_t count, std::size_t wid
           --depth;
         }
         break;
-      case Code::kSlash:
-        for (std::uint32_t k = cursor.Word16(); k > 0; --k) {
+      case Code::kSlash: {
+        const std::uint32_t records = cursor.Word16();
+        cursor.Next();
+        for (std::uint32_t k = records; k > 0; --k) {
           if (Failure failure = writer.EndRecord()) return failure;
           writer.BeginRecord();
         }
-        break;
+        continue;
+      }
       case Code::kNoAdvance: buffer.MarkNoAdvance(); break;
-      case Code::kEnd: return writer.EndRecord();
       default: break;  // begin, BN, BZ: nothing to do on output
     }
     cursor.Next();
