@@ -252,142 +252,250 @@ float SaturationPressure(float celsius) {
 
 namespace {
 
-// Four entries of a table.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256d Lookup(const Table& table,
-                                                                  __m256i index) {
-  return _mm256_i64gather_pd(table.data(), index, sizeof(double));
-}
+// --- Several at once ---
+//
+// The fast path for a group of lanes at once: each lane does the very
+// operations of the scalar path, in the same order. The group is written
+// once, over the lane operations of an instruction set (below), and always
+// inlined into the batch function of that set, which is compiled for it; so
+// the lane operations are only ever called from code of their own set (and
+// inlined there too, flatten, when optimising).
+//
+// GCC warns that the group, written without the instruction set, would pass
+// vectors to the lane operations by another convention than theirs: it never
+// does, as it exists only inlined.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
-struct FourPressures {
-  __m128 pressures;
-  int fast;  // bit i: lane i took the fast path
+// AVX2: four binary64 lanes; a comparison gives a mask of lanes.
+struct Avx2Lanes {
+  static constexpr int kLanes = 4;
+  using Doubles = __m256d;
+  using Words = __m256i;
+  using Floats = __m128;
+  using Mask = __m256d;
+
+#define LANES [[gnu::target("avx2")]] static
+  LANES Doubles Load(const float* from) { return _mm256_cvtps_pd(_mm_loadu_ps(from)); }
+  LANES void Store(float* to, Doubles y) { _mm_storeu_ps(to, _mm256_cvtpd_ps(y)); }
+  LANES Doubles Set(double x) { return _mm256_set1_pd(x); }
+  LANES Words SetWords(std::uint64_t x) { return _mm256_set1_epi64x(static_cast<long long>(x)); }
+  LANES Doubles Add(Doubles a, Doubles b) { return _mm256_add_pd(a, b); }
+  LANES Doubles Sub(Doubles a, Doubles b) { return _mm256_sub_pd(a, b); }
+  LANES Doubles Mul(Doubles a, Doubles b) { return _mm256_mul_pd(a, b); }
+  LANES Doubles Div(Doubles a, Doubles b) { return _mm256_div_pd(a, b); }
+  LANES Words AsWords(Doubles a) { return _mm256_castpd_si256(a); }
+  LANES Doubles AsDoubles(Words a) { return _mm256_castsi256_pd(a); }
+  LANES Words And(Words a, Words b) { return _mm256_and_si256(a, b); }
+  LANES Words Or(Words a, Words b) { return _mm256_or_si256(a, b); }
+  LANES Words AddWords(Words a, Words b) { return _mm256_add_epi64(a, b); }
+  LANES Words SubWords(Words a, Words b) { return _mm256_sub_epi64(a, b); }
+  LANES Words ShiftRight(Words a, int n) { return _mm256_srli_epi64(a, n); }
+  LANES Words ShiftLeft(Words a, int n) { return _mm256_slli_epi64(a, n); }
+  LANES Doubles Lookup(const Table& table, Words index) {
+    return _mm256_i64gather_pd(table.data(), index, sizeof(double));
+  }
+  // a >= b, a < b, a > b: false for NaN.
+  LANES Mask AtLeast(Doubles a, Doubles b) { return _mm256_cmp_pd(a, b, _CMP_GE_OQ); }
+  LANES Mask Below(Doubles a, Doubles b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
+  LANES Mask Above(Doubles a, Doubles b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }
+  // 0 <= a <= limit, for |a| < 2^62.
+  LANES Mask WithinZeroTo(Words a, std::uint64_t limit) {
+    const Words above = _mm256_cmpgt_epi64(a, SetWords(limit));
+    const Words negative = _mm256_cmpgt_epi64(_mm256_setzero_si256(), a);
+    return _mm256_castsi256_pd(_mm256_xor_si256(_mm256_or_si256(above, negative),
+                                                 _mm256_set1_epi64x(-1)));
+  }
+  LANES Mask Both(Mask a, Mask b) { return _mm256_and_pd(a, b); }
+  LANES Mask ButNot(Mask a, Mask b) { return _mm256_andnot_pd(b, a); }
+  LANES unsigned Bits(Mask a) { return static_cast<unsigned>(_mm256_movemask_pd(a)); }
+#undef LANES
 };
 
-// The same fast path for four temperatures at once, with AVX2: each lane does
-// the very operations of the scalar path. Lanes that leave the fast path take
-// the library's route.
-[[gnu::target("avx2"), gnu::always_inline]] inline FourPressures PressuresOfFour(__m128 celsius) {
-  const __m256d x = _mm256_add_pd(_mm256_cvtps_pd(celsius), _mm256_set1_pd(Wide(kOffset)));
+// AVX-512: eight binary64 lanes; a comparison gives a mask register.
+struct Avx512Lanes {
+  static constexpr int kLanes = 8;
+  using Doubles = __m512d;
+  using Words = __m512i;
+  using Floats = __m256;
+  using Mask = __mmask8;
+
+#define LANES [[gnu::target("avx512f")]] static
+  LANES Doubles Load(const float* from) { return _mm512_cvtps_pd(_mm256_loadu_ps(from)); }
+  LANES void Store(float* to, Doubles y) { _mm256_storeu_ps(to, _mm512_cvtpd_ps(y)); }
+  LANES Doubles Set(double x) { return _mm512_set1_pd(x); }
+  LANES Words SetWords(std::uint64_t x) { return _mm512_set1_epi64(static_cast<long long>(x)); }
+  LANES Doubles Add(Doubles a, Doubles b) { return _mm512_add_pd(a, b); }
+  LANES Doubles Sub(Doubles a, Doubles b) { return _mm512_sub_pd(a, b); }
+  LANES Doubles Mul(Doubles a, Doubles b) { return _mm512_mul_pd(a, b); }
+  LANES Doubles Div(Doubles a, Doubles b) { return _mm512_div_pd(a, b); }
+  LANES Words AsWords(Doubles a) { return _mm512_castpd_si512(a); }
+  LANES Doubles AsDoubles(Words a) { return _mm512_castsi512_pd(a); }
+  LANES Words And(Words a, Words b) { return _mm512_and_si512(a, b); }
+  LANES Words Or(Words a, Words b) { return _mm512_or_si512(a, b); }
+  LANES Words AddWords(Words a, Words b) { return _mm512_add_epi64(a, b); }
+  LANES Words SubWords(Words a, Words b) { return _mm512_sub_epi64(a, b); }
+  LANES Words ShiftRight(Words a, int n) {
+    return _mm512_srli_epi64(a, static_cast<unsigned>(n));
+  }
+  LANES Words ShiftLeft(Words a, int n) { return _mm512_slli_epi64(a, static_cast<unsigned>(n)); }
+  LANES Doubles Lookup(const Table& table, Words index) {
+    return _mm512_i64gather_pd(index, table.data(), sizeof(double));
+  }
+  LANES Mask AtLeast(Doubles a, Doubles b) { return _mm512_cmp_pd_mask(a, b, _CMP_GE_OQ); }
+  LANES Mask Below(Doubles a, Doubles b) { return _mm512_cmp_pd_mask(a, b, _CMP_LT_OQ); }
+  LANES Mask Above(Doubles a, Doubles b) { return _mm512_cmp_pd_mask(a, b, _CMP_GT_OQ); }
+  LANES Mask WithinZeroTo(Words a, std::uint64_t limit) {
+    return _mm512_cmple_epu64_mask(a, SetWords(limit));
+  }
+  LANES Mask Both(Mask a, Mask b) { return static_cast<Mask>(a & b); }
+  LANES Mask ButNot(Mask a, Mask b) { return static_cast<Mask>(a & ~b); }
+  LANES unsigned Bits(Mask a) { return a; }
+#undef LANES
+};
+
+// The pressures of L::kLanes temperatures at `celsius` into `pressures`;
+// returns the lanes (bit i: lane i) that took the fast path and whose
+// rounding is certain. The others hold nothing of use.
+template <typename L>
+[[gnu::always_inline]] inline unsigned PressuresOfGroup(const float* celsius, float* pressures) {
+  using Doubles = typename L::Doubles;
+  using Words = typename L::Words;
+  const Doubles x = L::Add(L::Load(celsius), L::Set(Wide(kOffset)));
   // Steps 2 to 4.
-  __m256d a = _mm256_add_pd(
-      _mm256_sub_pd(_mm256_setzero_pd(), _mm256_div_pd(_mm256_set1_pd(Wide(kInverse)), x)),
-      _mm256_set1_pd(Wide(kConstant)));
-  a = _mm256_sub_pd(a, _mm256_mul_pd(_mm256_set1_pd(Wide(kLinear)), x));
-  a = _mm256_add_pd(a, _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(Wide(kQuadratic)), x), x));
+  Doubles a = L::Add(L::Sub(L::Set(0.0), L::Div(L::Set(Wide(kInverse)), x)),
+                     L::Set(Wide(kConstant)));
+  a = L::Sub(a, L::Mul(L::Set(Wide(kLinear)), x));
+  a = L::Add(a, L::Mul(L::Mul(L::Set(Wide(kQuadratic)), x), x));
 
   // ln x.
-  const __m256i bits = _mm256_castpd_si256(x);
-  const __m256i mantissa = _mm256_and_si256(bits, _mm256_set1_epi64x(0x000FFFFFFFFFFFFF));
-  const __m256i one = _mm256_set1_epi64x(0x3FF0000000000000);
-  const __m256d m = _mm256_castsi256_pd(_mm256_or_si256(mantissa, one));
-  constexpr long long kPart = 1LL << kPartShift;
-  const __m256d c = _mm256_castsi256_pd(_mm256_or_si256(
-      _mm256_or_si256(_mm256_and_si256(mantissa, _mm256_set1_epi64x(~(kPart - 1))), one),
-      _mm256_set1_epi64x(kPart >> 1)));
-  const __m256i j = _mm256_srli_epi64(mantissa, kPartShift);
-  const __m256d inverse = Lookup(kInverseOfMiddle, j);
-  const __m256d log_c = Lookup(kLogOfMiddle, j);
+  const Words bits = L::AsWords(x);
+  const Words mantissa = L::And(bits, L::SetWords(0x000FFFFFFFFFFFFF));
+  const Words one = L::SetWords(0x3FF0000000000000);
+  const Doubles m = L::AsDoubles(L::Or(mantissa, one));
+  constexpr std::uint64_t kPart = std::uint64_t{1} << kPartShift;
+  const Doubles c = L::AsDoubles(
+      L::Or(L::Or(L::And(mantissa, L::SetWords(~(kPart - 1))), one), L::SetWords(kPart >> 1)));
+  const Words j = L::ShiftRight(mantissa, kPartShift);
   // k as a double: the exponent field under 2^52, less 2^52 + 1023.
-  const __m256d kd =
-      _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(_mm256_srli_epi64(bits, 52),
-                                                        _mm256_set1_epi64x(0x4330000000000000))),
-                    _mm256_set1_pd(0x1p52 + 1023.0));
-  const __m256d r = _mm256_mul_pd(_mm256_sub_pd(m, c), inverse);
-  __m256d tail = _mm256_mul_pd(r, _mm256_set1_pd(-1.0 / 6.0));
-  tail = _mm256_mul_pd(r, _mm256_add_pd(_mm256_set1_pd(0.2), tail));
-  tail = _mm256_mul_pd(r, _mm256_add_pd(_mm256_set1_pd(-0.25), tail));
-  tail = _mm256_mul_pd(r, _mm256_add_pd(_mm256_set1_pd(1.0 / 3.0), tail));
-  tail = _mm256_mul_pd(_mm256_mul_pd(r, r), _mm256_add_pd(_mm256_set1_pd(-0.5), tail));
-  const __m256d high = _mm256_add_pd(_mm256_mul_pd(kd, _mm256_set1_pd(kLn2High)), log_c);
-  const __m256d log_x = _mm256_add_pd(
-      high, _mm256_add_pd(r, _mm256_add_pd(tail, _mm256_mul_pd(kd, _mm256_set1_pd(kLn2Low)))));
+  const Doubles kd = L::Sub(L::AsDoubles(L::Or(L::ShiftRight(bits, 52),
+                                               L::SetWords(0x4330000000000000))),
+                            L::Set(0x1p52 + 1023.0));
+  const Doubles r = L::Mul(L::Sub(m, c), L::Lookup(kInverseOfMiddle, j));
+  Doubles tail = L::Mul(r, L::Set(-1.0 / 6.0));
+  tail = L::Mul(r, L::Add(L::Set(0.2), tail));
+  tail = L::Mul(r, L::Add(L::Set(-0.25), tail));
+  tail = L::Mul(r, L::Add(L::Set(1.0 / 3.0), tail));
+  tail = L::Mul(L::Mul(r, r), L::Add(L::Set(-0.5), tail));
+  const Doubles high =
+      L::Add(L::Mul(kd, L::Set(kLn2High)), L::Lookup(kLogOfMiddle, j));
+  const Doubles log_x =
+      L::Add(high, L::Add(r, L::Add(tail, L::Mul(kd, L::Set(kLn2Low)))));
   // Step 5.
-  a = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(Wide(kLogarithm)), log_x), a);
+  a = L::Add(L::Mul(L::Set(Wide(kLogarithm)), log_x), a);
 
   // exp a.
-  const __m256d shifted = _mm256_add_pd(_mm256_mul_pd(a, _mm256_set1_pd(1.0 / kLn2By128)),
-                                        _mm256_set1_pd(kRoundToInteger));
-  const __m256d nd = _mm256_sub_pd(shifted, _mm256_set1_pd(kRoundToInteger));
-  const __m256i n = _mm256_sub_epi64(_mm256_castpd_si256(shifted),
-                                     _mm256_castpd_si256(_mm256_set1_pd(kRoundToInteger)));
-  const __m256d t =
-      _mm256_sub_pd(_mm256_sub_pd(a, _mm256_mul_pd(nd, _mm256_set1_pd(kLn2By128High))),
-                    _mm256_mul_pd(nd, _mm256_set1_pd(kLn2By128Low)));
-  __m256d p = _mm256_mul_pd(t, _mm256_set1_pd(1.0 / 120.0));
-  p = _mm256_mul_pd(t, _mm256_add_pd(_mm256_set1_pd(1.0 / 24.0), p));
-  p = _mm256_mul_pd(t, _mm256_add_pd(_mm256_set1_pd(1.0 / 6.0), p));
-  p = _mm256_add_pd(t, _mm256_mul_pd(_mm256_mul_pd(t, t), _mm256_add_pd(_mm256_set1_pd(0.5), p)));
-  const __m256d s = Lookup(kExp2Table, _mm256_and_si256(n, _mm256_set1_epi64x(kTableSize - 1)));
+  const Doubles shifted =
+      L::Add(L::Mul(a, L::Set(1.0 / kLn2By128)), L::Set(kRoundToInteger));
+  const Doubles nd = L::Sub(shifted, L::Set(kRoundToInteger));
+  const Words n = L::SubWords(L::AsWords(shifted), L::AsWords(L::Set(kRoundToInteger)));
+  const Doubles t = L::Sub(L::Sub(a, L::Mul(nd, L::Set(kLn2By128High))),
+                           L::Mul(nd, L::Set(kLn2By128Low)));
+  Doubles p = L::Mul(t, L::Set(1.0 / 120.0));
+  p = L::Mul(t, L::Add(L::Set(1.0 / 24.0), p));
+  p = L::Mul(t, L::Add(L::Set(1.0 / 6.0), p));
+  p = L::Add(t, L::Mul(L::Mul(t, t), L::Add(L::Set(0.5), p)));
+  const Doubles s = L::Lookup(kExp2Table, L::And(n, L::SetWords(kTableSize - 1)));
   // 2^(n / 128, rounded down), with the exponent bias added before the shift
   // so that it is a logical one.
-  const __m256i scale_bits = _mm256_slli_epi64(
-      _mm256_srli_epi64(_mm256_add_epi64(n, _mm256_set1_epi64x(1023 * kTableSize)), kTableBits),
-      52);
-  const __m256d y =
-      _mm256_mul_pd(_mm256_add_pd(s, _mm256_mul_pd(s, p)), _mm256_castsi256_pd(scale_bits));
+  const Words scale =
+      L::ShiftLeft(L::ShiftRight(L::AddWords(n, L::SetWords(1023 * kTableSize)), kTableBits), 52);
+  const Doubles y = L::Mul(L::Add(s, L::Mul(s, p)), L::AsDoubles(scale));
+  L::Store(pressures, y);
 
   // Lanes in the fast range whose rounding is certain.
-  const __m256d in_range =
-      _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(x, _mm256_set1_pd(kFastLow), _CMP_GE_OQ),
-                                  _mm256_cmp_pd(x, _mm256_set1_pd(kFastHigh), _CMP_LT_OQ)),
-                    _mm256_and_pd(_mm256_cmp_pd(a, _mm256_set1_pd(-kFastExponent), _CMP_GT_OQ),
-                                  _mm256_cmp_pd(a, _mm256_set1_pd(kFastExponent), _CMP_LT_OQ)));
-  constexpr long long kDropped = (1LL << 29) - 1;
-  constexpr long long kMidpoint = 1LL << 28;
-  const __m256i from_low =
-      _mm256_sub_epi64(_mm256_and_si256(_mm256_castpd_si256(y), _mm256_set1_epi64x(kDropped)),
-                       _mm256_set1_epi64x(kMidpoint - static_cast<long long>(kRoundingMargin)));
-  // Close: 0 <= from_low <= 2 x margin.
-  const __m256i close = _mm256_andnot_si256(
-      _mm256_cmpgt_epi64(_mm256_setzero_si256(), from_low),
-      _mm256_cmpgt_epi64(_mm256_set1_epi64x(2 * static_cast<long long>(kRoundingMargin) + 1),
-                         from_low));
-  return {_mm256_cvtpd_ps(y),
-          _mm256_movemask_pd(_mm256_andnot_pd(_mm256_castsi256_pd(close), in_range))};
+  const auto in_range = L::Both(
+      L::Both(L::AtLeast(x, L::Set(kFastLow)), L::Below(x, L::Set(kFastHigh))),
+      L::Both(L::Above(a, L::Set(-kFastExponent)), L::Below(a, L::Set(kFastExponent))));
+  constexpr std::uint64_t kDropped = (std::uint64_t{1} << 29) - 1;
+  constexpr std::uint64_t kMidpoint = std::uint64_t{1} << 28;
+  const Words from_low = L::SubWords(L::And(L::AsWords(y), L::SetWords(kDropped)),
+                                     L::SetWords(kMidpoint - kRoundingMargin));
+  const auto close = L::WithinZeroTo(from_low, 2 * kRoundingMargin);
+  return L::Bits(L::ButNot(in_range, close));
 }
 
-// Up to twelve temperatures, as three independent groups of four, so that
-// the processor overlaps their long chains of operations.
-[[gnu::target("avx2")]] void PressuresOfTwelve(const float* celsius, float* pressures,
-                                               std::size_t count) {
-  constexpr std::size_t kWhole = 12;
-  alignas(16) float in[kWhole] = {};
-  alignas(16) float out[kWhole];
+// Up to kGroups x L::kLanes temperatures, as independent groups, so that the
+// processor overlaps their long chains of operations. Lanes that leave the
+// fast path take the library's route.
+template <typename L, int kGroups>
+[[gnu::always_inline]] inline void PressuresOfBatch(const float* celsius, float* pressures,
+                                                    std::size_t count) {
+  constexpr std::size_t kWhole = static_cast<std::size_t>(L::kLanes * kGroups);
+  alignas(64) float in[kWhole] = {};
+  alignas(64) float out[kWhole];
   const float* from = celsius;
   if (count < kWhole) {
     std::memcpy(in, celsius, count * sizeof(float));
     from = in;
   }
-  const FourPressures first = PressuresOfFour(_mm_loadu_ps(from));
-  const FourPressures second = PressuresOfFour(_mm_loadu_ps(from + 4));
-  const FourPressures third = PressuresOfFour(_mm_loadu_ps(from + 8));
-  const int fast = first.fast | second.fast << 4 | third.fast << 8;
-  if (count == kWhole && fast == (1 << kWhole) - 1) {  // the common case
-    _mm_storeu_ps(pressures, first.pressures);
-    _mm_storeu_ps(pressures + 4, second.pressures);
-    _mm_storeu_ps(pressures + 8, third.pressures);
+  unsigned fast = 0;
+  for (int g = 0; g < kGroups; ++g) {
+    fast |= PressuresOfGroup<L>(from + g * L::kLanes, out + g * L::kLanes) << (g * L::kLanes);
+  }
+  if (count == kWhole && fast == (1u << kWhole) - 1) {  // the common case
+    std::memcpy(pressures, out, sizeof out);
     return;
   }
-  _mm_store_ps(out, first.pressures);
-  _mm_store_ps(out + 4, second.pressures);
-  _mm_store_ps(out + 8, third.pressures);
   for (std::size_t i = 0; i < count; ++i) {
     pressures[i] = (fast >> i & 1) != 0 ? out[i] : LibraryPressure(celsius[i]);
   }
 }
 
+[[gnu::target("avx2"), gnu::flatten]] void BatchByAvx2(const float* celsius, float* pressures,
+                                                       std::size_t count) {
+  PressuresOfBatch<Avx2Lanes, 3>(celsius, pressures, count);
+}
+
+[[gnu::target("avx512f"), gnu::flatten]] void BatchByAvx512(const float* celsius,
+                                                           float* pressures, std::size_t count) {
+  PressuresOfBatch<Avx512Lanes, 2>(celsius, pressures, count);
+}
+
 }  // namespace
 
-void SaturationPressures(const float* celsius, float* pressures, std::size_t count) {
-  static const bool kHasAvx2 = __builtin_cpu_supports("avx2");
-  std::size_t i = 0;
-  if (kHasAvx2) {
-    for (; i < count; i += 12) {
-      PressuresOfTwelve(celsius + i, pressures + i, std::min<std::size_t>(count - i, 12));
-    }
+bool Supports(PressurePath path) {
+  switch (path) {
+    case PressurePath::kOneByOne: return true;
+    case PressurePath::kAvx2: return __builtin_cpu_supports("avx2");
+    case PressurePath::kAvx512: return __builtin_cpu_supports("avx512f");
+  }
+  return false;
+}
+
+void SaturationPressuresBy(PressurePath path, const float* celsius, float* pressures,
+                           std::size_t count) {
+  // A batch function, and the temperatures it takes at a time.
+  void (*batch)(const float*, float*, std::size_t) = nullptr;
+  std::size_t size = 1;
+  switch (path) {
+    case PressurePath::kOneByOne: break;
+    case PressurePath::kAvx2: batch = BatchByAvx2, size = 12; break;
+    case PressurePath::kAvx512: batch = BatchByAvx512, size = 16; break;
+  }
+  if (batch == nullptr) {
+    for (std::size_t i = 0; i < count; ++i) pressures[i] = SaturationPressure(celsius[i]);
     return;
   }
-  for (; i < count; ++i) pressures[i] = SaturationPressure(celsius[i]);
+  for (std::size_t i = 0; i < count; i += size) {
+    batch(celsius + i, pressures + i, std::min(count - i, size));
+  }
+}
+
+void SaturationPressures(const float* celsius, float* pressures, std::size_t count) {
+  static const PressurePath kBest = Supports(PressurePath::kAvx512) ? PressurePath::kAvx512
+                                    : Supports(PressurePath::kAvx2) ? PressurePath::kAvx2
+                                                                    : PressurePath::kOneByOne;
+  SaturationPressuresBy(kBest, celsius, pressures, count);
 }
 
 }  // namespace table

@@ -27,6 +27,19 @@ float SaturationPressure(float celsius);
 // the processor allows: pressures[i] = SaturationPressure(celsius[i]).
 void SaturationPressures(const float* celsius, float* pressures, std::size_t count);
 
+// The ways of SaturationPressures: one by one, or with the vector
+// instructions of AVX2 (four at once) or AVX-512 (eight at once). It takes
+// the widest the processor has; every way gives the same results.
+enum class PressurePath { kOneByOne, kAvx2, kAvx512 };
+
+// Whether this processor has the instructions of `path`.
+bool Supports(PressurePath path);
+
+// SaturationPressures by `path`, which the processor must support; for the
+// tests and benchmarks that compare the ways.
+void SaturationPressuresBy(PressurePath path, const float* celsius, float* pressures,
+                           std::size_t count);
+
 // The binary64 exponent `a` (ln of the pressure in Pa) before exp, exactly as
 // SaturationPressure computes it: SaturationPressure(c) is
 // static_cast<float>(std::exp(SaturationExponent(c))). Exposed for the

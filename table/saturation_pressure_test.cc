@@ -70,6 +70,24 @@ float ByTheLibrary(float celsius) {
   return static_cast<float>(std::exp(SaturationExponent(celsius)));
 }
 
+// The ways of SaturationPressures this processor has.
+std::vector<PressurePath> SupportedPaths() {
+  std::vector<PressurePath> paths;
+  for (PressurePath path : {PressurePath::kOneByOne, PressurePath::kAvx2, PressurePath::kAvx512}) {
+    if (Supports(path)) paths.push_back(path);
+  }
+  return paths;
+}
+
+const char* Name(PressurePath path) {
+  switch (path) {
+    case PressurePath::kOneByOne: return "one by one";
+    case PressurePath::kAvx2: return "AVX2";
+    case PressurePath::kAvx512: return "AVX-512";
+  }
+  return "?";
+}
+
 TEST(SaturationPressureTest, SameBinary32AsTheLibraryWhereTheRoundingIsClose) {
   // Temperatures whose exp(a) lies so near the midpoint of two binary32 values
   // that the faster route alone would round it the other way.
@@ -77,13 +95,19 @@ TEST(SaturationPressureTest, SameBinary32AsTheLibraryWhereTheRoundingIsClose) {
   for (const float celsius : close) {
     EXPECT_EQ(Bits(SaturationPressure(celsius)), Bits(ByTheLibrary(celsius))) << Shortest(celsius);
   }
-  // The same in a whole batch of twelve, among ordinary temperatures.
-  std::array<float, 12> batch = {20.0f, 21.0f, 22.0f, 23.0f,    24.0f,    25.0f,
-                                 26.0f, 27.0f, 28.0f, close[0], close[1], close[2]};
-  std::array<float, 12> pressures{};
-  SaturationPressures(batch.data(), pressures.data(), batch.size());
-  for (std::size_t i = 0; i < batch.size(); ++i) {
-    EXPECT_EQ(Bits(pressures[i]), Bits(ByTheLibrary(batch[i]))) << Shortest(batch[i]);
+  // The same by every way of SaturationPressures, among ordinary
+  // temperatures: sixteen, a whole batch for AVX-512 and one and a third for
+  // AVX2, with the close ones inside the first twelve.
+  std::array<float, 16> batch = {20.0f, 21.0f, 22.0f, 23.0f,    24.0f,    25.0f,
+                                 26.0f, 27.0f, 28.0f, close[0], close[1], close[2],
+                                 29.0f, 30.0f, 31.0f, 32.0f};
+  for (PressurePath path : SupportedPaths()) {
+    std::array<float, 16> pressures{};
+    SaturationPressuresBy(path, batch.data(), pressures.data(), batch.size());
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      EXPECT_EQ(Bits(pressures[i]), Bits(ByTheLibrary(batch[i])))
+          << Shortest(batch[i]) << " by " << Name(path);
+    }
   }
 }
 
@@ -114,7 +138,8 @@ TEST(SaturationPressureTest, SameBinary32AsTheLibraryOverTheWholeRange) {
 
 TEST(SaturationPressureTest, SeveralAtOnceAreEachTheSingleResult) {
   // Every hundredth of a degree from -273.15 to 800, and the close cases,
-  // taken in batches of 1 to 13 (whole groups of four and remainders).
+  // taken in batches of 1 to 17 (whole groups and batches, and remainders),
+  // by every way the processor has and by the one SaturationPressures takes.
   std::vector<float> all = {-0x1.42c54ap-12f,
                             -0x1.e70ff6p-7f,
                             -0x1.f0c5ep-5f,
@@ -122,19 +147,50 @@ TEST(SaturationPressureTest, SeveralAtOnceAreEachTheSingleResult) {
                             std::numeric_limits<float>::quiet_NaN(),
                             -274.0f};
   for (int i = -27315; i <= 80000; ++i) all.push_back(static_cast<float>(i / 100.0));
-  std::vector<float> pressures(all.size());
-  long differ = 0;
-  std::size_t batch = 1;
-  for (std::size_t at = 0; at < all.size(); at += batch, batch = batch % 13 + 1) {
-    const std::size_t count = std::min(batch, all.size() - at);
-    SaturationPressures(all.data() + at, pressures.data() + at, count);
-  }
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    if (Bits(pressures[i]) != Bits(SaturationPressure(all[i]))) {
-      if (++differ <= 10) ADD_FAILURE() << "differs at " << Shortest(all[i]);
+  auto check = [&](const char* name, auto compute) {
+    std::vector<float> pressures(all.size());
+    long differ = 0;
+    std::size_t batch = 1;
+    for (std::size_t at = 0; at < all.size(); at += batch, batch = batch % 17 + 1) {
+      compute(all.data() + at, pressures.data() + at, std::min(batch, all.size() - at));
     }
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      if (Bits(pressures[i]) != Bits(SaturationPressure(all[i]))) {
+        if (++differ <= 10) ADD_FAILURE() << "differs at " << Shortest(all[i]) << " by " << name;
+      }
+    }
+    EXPECT_EQ(differ, 0) << name;
+  };
+  for (PressurePath path : SupportedPaths()) {
+    check(Name(path), [path](const float* c, float* p, std::size_t n) {
+      SaturationPressuresBy(path, c, p, n);
+    });
   }
-  EXPECT_EQ(differ, 0);
+  check("the widest", SaturationPressures);
+#ifdef MORV_LONG_SWEEPS
+  // Every binary32 from -273.15 to 800 by every way, against one by one.
+  for (PressurePath path : SupportedPaths()) {
+    constexpr std::size_t kChunk = 4093;
+    std::vector<float> c(kChunk);
+    std::vector<float> p(kChunk);
+    long differ = 0;
+    auto sweep = [&](std::uint32_t from, std::uint32_t to) {
+      for (std::uint64_t at = from; at <= to; at += kChunk) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, to - at + 1));
+        for (std::size_t i = 0; i < n; ++i) c[i] = FromBits(static_cast<std::uint32_t>(at + i));
+        SaturationPressuresBy(path, c.data(), p.data(), n);
+        for (std::size_t i = 0; i < n; ++i) {
+          if (Bits(p[i]) != Bits(SaturationPressure(c[i])) && ++differ <= 10) {
+            ADD_FAILURE() << "differs at " << Shortest(c[i]) << " by " << Name(path);
+          }
+        }
+      }
+    };
+    sweep(0, Bits(800.0f));
+    sweep(Bits(-0.0f), Bits(-273.15f));
+    EXPECT_EQ(differ, 0) << Name(path);
+  }
+#endif
 }
 
 TEST(SaturationPressureTest, AbsoluteZeroGivesExactlyZero) {
