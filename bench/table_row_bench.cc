@@ -70,6 +70,30 @@ void BM_RowPressuresAtOnce(benchmark::State& state) {
 }
 BENCHMARK(BM_RowPressuresAtOnce);
 
+// The pressures of eight rows at once, as the table computes them, by each
+// way the processor has (0: one by one, 1: AVX2, 2: AVX-512); per row.
+void BM_EightRowsPressuresBy(benchmark::State& state) {
+  const auto path = static_cast<table::PressurePath>(state.range(0));
+  if (!table::Supports(path)) {
+    state.SkipWithError("not on this processor");
+    return;
+  }
+  float base = -100.0f;
+  for (auto _ : state) {
+    std::array<float, 80> celsius;
+    std::array<float, 80> pressures;
+    for (int i = 0; i < 80; ++i) {
+      celsius[static_cast<std::size_t>(i)] =
+          static_cast<float>(static_cast<double>(base) + static_cast<double>(i) / 10.0);
+    }
+    table::SaturationPressuresBy(path, celsius.data(), pressures.data(), celsius.size());
+    benchmark::DoNotOptimize(pressures);
+    base = base < 200.0f ? base + 8.0f : -100.0f;
+  }
+  state.SetItemsProcessed(state.iterations() * 8);
+}
+BENCHMARK(BM_EightRowsPressuresBy)->DenseRange(0, 2);
+
 // Building and ending one RowUnits record from ready items.
 void BM_RowRecord(benchmark::State& state) {
   DiscardingOs os;

@@ -271,7 +271,6 @@ struct Avx2Lanes {
   static constexpr int kLanes = 4;
   using Doubles = __m256d;
   using Words = __m256i;
-  using Floats = __m128;
   using Mask = __m256d;
 
 #define LANES [[gnu::target("avx2")]] static
@@ -316,7 +315,6 @@ struct Avx512Lanes {
   static constexpr int kLanes = 8;
   using Doubles = __m512d;
   using Words = __m512i;
-  using Floats = __m256;
   using Mask = __mmask8;
 
 #define LANES [[gnu::target("avx512f")]] static
@@ -451,14 +449,25 @@ template <typename L, int kGroups>
   }
 }
 
-[[gnu::target("avx2"), gnu::flatten]] void BatchByAvx2(const float* celsius, float* pressures,
-                                                       std::size_t count) {
-  PressuresOfBatch<Avx2Lanes, 3>(celsius, pressures, count);
+// Any number of temperatures, batch by batch.
+template <typename L, int kGroups>
+[[gnu::always_inline]] inline void PressuresInBatches(const float* celsius, float* pressures,
+                                                      std::size_t count) {
+  constexpr std::size_t kBatch = static_cast<std::size_t>(L::kLanes * kGroups);
+  for (std::size_t i = 0; i < count; i += kBatch) {
+    PressuresOfBatch<L, kGroups>(celsius + i, pressures + i, std::min(count - i, kBatch));
+  }
 }
 
-[[gnu::target("avx512f"), gnu::flatten]] void BatchByAvx512(const float* celsius,
-                                                           float* pressures, std::size_t count) {
-  PressuresOfBatch<Avx512Lanes, 2>(celsius, pressures, count);
+[[gnu::target("avx2"), gnu::flatten]] void PressuresByAvx2(const float* celsius, float* pressures,
+                                                           std::size_t count) {
+  PressuresInBatches<Avx2Lanes, 3>(celsius, pressures, count);
+}
+
+[[gnu::target("avx512f"), gnu::flatten]] void PressuresByAvx512(const float* celsius,
+                                                               float* pressures,
+                                                               std::size_t count) {
+  PressuresInBatches<Avx512Lanes, 2>(celsius, pressures, count);
 }
 
 }  // namespace
@@ -474,20 +483,12 @@ bool Supports(PressurePath path) {
 
 void SaturationPressuresBy(PressurePath path, const float* celsius, float* pressures,
                            std::size_t count) {
-  // A batch function, and the temperatures it takes at a time.
-  void (*batch)(const float*, float*, std::size_t) = nullptr;
-  std::size_t size = 1;
   switch (path) {
-    case PressurePath::kOneByOne: break;
-    case PressurePath::kAvx2: batch = BatchByAvx2, size = 12; break;
-    case PressurePath::kAvx512: batch = BatchByAvx512, size = 16; break;
-  }
-  if (batch == nullptr) {
-    for (std::size_t i = 0; i < count; ++i) pressures[i] = SaturationPressure(celsius[i]);
-    return;
-  }
-  for (std::size_t i = 0; i < count; i += size) {
-    batch(celsius + i, pressures + i, std::min(count - i, size));
+    case PressurePath::kOneByOne:
+      for (std::size_t i = 0; i < count; ++i) pressures[i] = SaturationPressure(celsius[i]);
+      return;
+    case PressurePath::kAvx2: return PressuresByAvx2(celsius, pressures, count);
+    case PressurePath::kAvx512: return PressuresByAvx512(celsius, pressures, count);
   }
 }
 
