@@ -301,8 +301,8 @@ struct Avx2Lanes {
   LANES Mask WithinZeroTo(Words a, std::uint64_t limit) {
     const Words above = _mm256_cmpgt_epi64(a, SetWords(limit));
     const Words negative = _mm256_cmpgt_epi64(_mm256_setzero_si256(), a);
-    return _mm256_castsi256_pd(_mm256_xor_si256(_mm256_or_si256(above, negative),
-                                                 _mm256_set1_epi64x(-1)));
+    return _mm256_castsi256_pd(
+        _mm256_xor_si256(_mm256_or_si256(above, negative), _mm256_set1_epi64x(-1)));
   }
   LANES Mask Both(Mask a, Mask b) { return _mm256_and_pd(a, b); }
   LANES Mask ButNot(Mask a, Mask b) { return _mm256_andnot_pd(b, a); }
@@ -332,9 +332,7 @@ struct Avx512Lanes {
   LANES Words Or(Words a, Words b) { return _mm512_or_si512(a, b); }
   LANES Words AddWords(Words a, Words b) { return _mm512_add_epi64(a, b); }
   LANES Words SubWords(Words a, Words b) { return _mm512_sub_epi64(a, b); }
-  LANES Words ShiftRight(Words a, int n) {
-    return _mm512_srli_epi64(a, static_cast<unsigned>(n));
-  }
+  LANES Words ShiftRight(Words a, int n) { return _mm512_srli_epi64(a, static_cast<unsigned>(n)); }
   LANES Words ShiftLeft(Words a, int n) { return _mm512_slli_epi64(a, static_cast<unsigned>(n)); }
   LANES Doubles Lookup(const Table& table, Words index) {
     return _mm512_i64gather_pd(index, table.data(), sizeof(double));
@@ -360,8 +358,8 @@ template <typename L>
   using Words = typename L::Words;
   const Doubles x = L::Add(L::Load(celsius), L::Set(Wide(kOffset)));
   // Steps 2 to 4.
-  Doubles a = L::Add(L::Sub(L::Set(0.0), L::Div(L::Set(Wide(kInverse)), x)),
-                     L::Set(Wide(kConstant)));
+  Doubles a =
+      L::Add(L::Sub(L::Set(0.0), L::Div(L::Set(Wide(kInverse)), x)), L::Set(Wide(kConstant)));
   a = L::Sub(a, L::Mul(L::Set(Wide(kLinear)), x));
   a = L::Add(a, L::Mul(L::Mul(L::Set(Wide(kQuadratic)), x), x));
 
@@ -375,29 +373,26 @@ template <typename L>
       L::Or(L::Or(L::And(mantissa, L::SetWords(~(kPart - 1))), one), L::SetWords(kPart >> 1)));
   const Words j = L::ShiftRight(mantissa, kPartShift);
   // k as a double: the exponent field under 2^52, less 2^52 + 1023.
-  const Doubles kd = L::Sub(L::AsDoubles(L::Or(L::ShiftRight(bits, 52),
-                                               L::SetWords(0x4330000000000000))),
-                            L::Set(0x1p52 + 1023.0));
+  const Doubles kd =
+      L::Sub(L::AsDoubles(L::Or(L::ShiftRight(bits, 52), L::SetWords(0x4330000000000000))),
+             L::Set(0x1p52 + 1023.0));
   const Doubles r = L::Mul(L::Sub(m, c), L::Lookup(kInverseOfMiddle, j));
   Doubles tail = L::Mul(r, L::Set(-1.0 / 6.0));
   tail = L::Mul(r, L::Add(L::Set(0.2), tail));
   tail = L::Mul(r, L::Add(L::Set(-0.25), tail));
   tail = L::Mul(r, L::Add(L::Set(1.0 / 3.0), tail));
   tail = L::Mul(L::Mul(r, r), L::Add(L::Set(-0.5), tail));
-  const Doubles high =
-      L::Add(L::Mul(kd, L::Set(kLn2High)), L::Lookup(kLogOfMiddle, j));
-  const Doubles log_x =
-      L::Add(high, L::Add(r, L::Add(tail, L::Mul(kd, L::Set(kLn2Low)))));
+  const Doubles high = L::Add(L::Mul(kd, L::Set(kLn2High)), L::Lookup(kLogOfMiddle, j));
+  const Doubles log_x = L::Add(high, L::Add(r, L::Add(tail, L::Mul(kd, L::Set(kLn2Low)))));
   // Step 5.
   a = L::Add(L::Mul(L::Set(Wide(kLogarithm)), log_x), a);
 
   // exp a.
-  const Doubles shifted =
-      L::Add(L::Mul(a, L::Set(1.0 / kLn2By128)), L::Set(kRoundToInteger));
+  const Doubles shifted = L::Add(L::Mul(a, L::Set(1.0 / kLn2By128)), L::Set(kRoundToInteger));
   const Doubles nd = L::Sub(shifted, L::Set(kRoundToInteger));
   const Words n = L::SubWords(L::AsWords(shifted), L::AsWords(L::Set(kRoundToInteger)));
-  const Doubles t = L::Sub(L::Sub(a, L::Mul(nd, L::Set(kLn2By128High))),
-                           L::Mul(nd, L::Set(kLn2By128Low)));
+  const Doubles t =
+      L::Sub(L::Sub(a, L::Mul(nd, L::Set(kLn2By128High))), L::Mul(nd, L::Set(kLn2By128Low)));
   Doubles p = L::Mul(t, L::Set(1.0 / 120.0));
   p = L::Mul(t, L::Add(L::Set(1.0 / 24.0), p));
   p = L::Mul(t, L::Add(L::Set(1.0 / 6.0), p));
@@ -411,9 +406,9 @@ template <typename L>
   L::Store(pressures, y);
 
   // Lanes in the fast range whose rounding is certain.
-  const auto in_range = L::Both(
-      L::Both(L::AtLeast(x, L::Set(kFastLow)), L::Below(x, L::Set(kFastHigh))),
-      L::Both(L::Above(a, L::Set(-kFastExponent)), L::Below(a, L::Set(kFastExponent))));
+  const auto in_range =
+      L::Both(L::Both(L::AtLeast(x, L::Set(kFastLow)), L::Below(x, L::Set(kFastHigh))),
+              L::Both(L::Above(a, L::Set(-kFastExponent)), L::Below(a, L::Set(kFastExponent))));
   constexpr std::uint64_t kDropped = (std::uint64_t{1} << 29) - 1;
   constexpr std::uint64_t kMidpoint = std::uint64_t{1} << 28;
   const Words from_low = L::SubWords(L::And(L::AsWords(y), L::SetWords(kDropped)),
@@ -465,8 +460,8 @@ template <typename L, int kGroups>
 }
 
 [[gnu::target("avx512f"), gnu::flatten]] void PressuresByAvx512(const float* celsius,
-                                                               float* pressures,
-                                                               std::size_t count) {
+                                                                float* pressures,
+                                                                std::size_t count) {
   PressuresInBatches<Avx512Lanes, 2>(celsius, pressures, count);
 }
 

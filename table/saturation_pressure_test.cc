@@ -98,9 +98,8 @@ TEST(SaturationPressureTest, SameBinary32AsTheLibraryWhereTheRoundingIsClose) {
   // The same by every way of SaturationPressures, among ordinary
   // temperatures: sixteen, a whole batch for AVX-512 and one and a third for
   // AVX2, with the close ones inside the first twelve.
-  std::array<float, 16> batch = {20.0f, 21.0f, 22.0f, 23.0f,    24.0f,    25.0f,
-                                 26.0f, 27.0f, 28.0f, close[0], close[1], close[2],
-                                 29.0f, 30.0f, 31.0f, 32.0f};
+  std::array<float, 16> batch = {20.0f, 21.0f,    22.0f,    23.0f,    24.0f, 25.0f, 26.0f, 27.0f,
+                                 28.0f, close[0], close[1], close[2], 29.0f, 30.0f, 31.0f, 32.0f};
   for (PressurePath path : SupportedPaths()) {
     std::array<float, 16> pressures{};
     SaturationPressuresBy(path, batch.data(), pressures.data(), batch.size());
@@ -176,7 +175,8 @@ TEST(SaturationPressureTest, SeveralAtOnceAreEachTheSingleResult) {
     long differ = 0;
     auto sweep = [&](std::uint32_t from, std::uint32_t to) {
       for (std::uint64_t at = from; at <= to; at += kChunk) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, to - at + 1));
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, to - at + 1));
         for (std::size_t i = 0; i < n; ++i) c[i] = FromBits(static_cast<std::uint32_t>(at + i));
         SaturationPressuresBy(path, c.data(), p.data(), n);
         for (std::size_t i = 0; i < n; ++i) {
