@@ -1,10 +1,12 @@
 #include "records/laid_out_write.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
 #include "records/field_editing.h"
+#include "records/fields_at_once.h"
 
 namespace records {
 namespace {
@@ -34,12 +36,24 @@ void EditField(Code code, const Item& item, std::size_t width, unsigned decimals
 
 // Edits `count` items into fields side by side. The real fields of the tables
 // (F7.1 and F7.0) get loops of their own, in which the width and decimals are
-// constants folded into the editing; any other field takes the general loop.
+// constants folded into the editing, eight fields at once where the processor
+// allows; any other field takes the general loop.
 template <std::size_t kWidth, unsigned kDecimals>
 void EditRealFields(const Item* items, std::size_t count, char* out) {
-  for (std::size_t j = 0; j < count; ++j, out += kWidth) {
-    EditField(Code::kReal, items[j], kWidth, kDecimals, out);
+  static_assert(kWidth == 7 && kDecimals <= 1);
+  static const bool kEightAtOnce = CanEditEightAtOnce();
+  std::size_t j = 0;
+  if (kEightAtOnce) {
+    for (; j + 8 <= count; j += 8) {
+      // The fields left undone, one by one.
+      for (unsigned left = EditEightF7(items + j, kDecimals, out + j * kWidth); left != 0;
+           left &= left - 1) {
+        const std::size_t k = j + static_cast<std::size_t>(std::countr_zero(left));
+        EditField(Code::kReal, items[k], kWidth, kDecimals, out + k * kWidth);
+      }
+    }
   }
+  for (; j < count; ++j) EditField(Code::kReal, items[j], kWidth, kDecimals, out + j * kWidth);
 }
 
 void EditFields(Code code, const Item* items, std::size_t count, std::size_t width,

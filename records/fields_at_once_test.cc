@@ -1,0 +1,142 @@
+// Eight F7.1 or F7.0 fields at once: byte for byte what EditReal writes, for
+// the values it takes and through the walk for any value.
+#include "records/fields_at_once.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "records/field_editing.h"
+#include "records/layout.h"
+#include "records/record_writer.h"
+#include "tests/fake_os.h"
+
+namespace records {
+namespace {
+
+float FromBits(std::uint32_t bits) {
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+// The fields of `items` one by one, as EditField does: an integer item is
+// converted.
+std::string OneByOne(const std::vector<Item>& items, unsigned decimals) {
+  std::string text(7 * items.size(), '?');
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const float value =
+        items[i].kind == Item::Kind::kReal ? items[i].real : static_cast<float>(items[i].integer);
+    EditReal(value, 7, decimals, text.data() + 7 * i);
+  }
+  return text;
+}
+
+// Values at the edges of the common case and of the fields.
+std::vector<Item> EdgeItems() {
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<Item> items;
+  for (float v : {0.0f,
+                  -0.0f,
+                  0.04f,
+                  -0.04f,
+                  0.05f,
+                  -0.05f,
+                  0.25f,
+                  0.35f,
+                  2.5f,
+                  -2.5f,
+                  99999.94f,
+                  99999.95f,
+                  999999.4f,
+                  999999.5f,
+                  -9999.95f,
+                  -99999.4f,
+                  -99999.5f,
+                  0x1p-40f,
+                  0x1.fffffep-41f,
+                  0x1p23f,
+                  0x1.fffffep22f,
+                  1e8f,
+                  1.5e-39f,
+                  -5e-39f,
+                  inf,
+                  -inf,
+                  std::numeric_limits<float>::quiet_NaN(),
+                  611.2f,
+                  -611.2f}) {
+    items.push_back(Item::Real(v));
+  }
+  for (std::int32_t v : {0, -7, 123456, 1234567}) items.push_back(Item::Integer(v));
+  while (items.size() % 8 != 0) items.push_back(Item::Real(1.0f));
+  return items;
+}
+
+TEST(FieldsAtOnceTest, EightFieldsAreWhatEditRealWrites) {
+  if (!CanEditEightAtOnce()) GTEST_SKIP() << "no AVX-512 with VBMI here";
+  // Every 9,973rd binary32 (of each sign, every exponent) and the edges.
+  std::vector<Item> items = EdgeItems();
+  for (std::uint64_t bits = 0; bits < (std::uint64_t{1} << 32); bits += 9973) {
+    items.push_back(Item::Real(FromBits(static_cast<std::uint32_t>(bits))));
+  }
+  items.resize(items.size() / 8 * 8);
+  for (unsigned decimals : {0u, 1u}) {
+    const std::string expected = OneByOne(items, decimals);
+    long differ = 0;
+    for (std::size_t at = 0; at < items.size(); at += 8) {
+      char out[56];
+      const unsigned left = EditEightF7(&items[at], decimals, out);
+      for (std::size_t i = 0; i < 8; ++i) {
+        if ((left >> i & 1) != 0) continue;
+        if (std::memcmp(out + 7 * i, expected.data() + 7 * (at + i), 7) != 0 && ++differ <= 10) {
+          ADD_FAILURE() << "F7." << decimals << " of item " << at + i << ": \""
+                        << std::string(out + 7 * i, 7) << "\", not \""
+                        << expected.substr(7 * (at + i), 7) << "\"";
+        }
+      }
+    }
+    EXPECT_EQ(differ, 0) << "F7." << decimals;
+  }
+}
+
+TEST(FieldsAtOnceTest, OnlyTheCommonCaseAndInfinitiesAreDone) {
+  if (!CanEditEightAtOnce()) GTEST_SKIP() << "no AVX-512 with VBMI here";
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const Item items[8] = {Item::Real(611.2f), Item::Real(0.0f), Item::Real(nan),
+                         Item::Real(inf),    Item::Real(-inf), Item::Real(1e-39f),
+                         Item::Integer(5),   Item::Real(1e9f)};
+  char out[56];
+  // Done: 611.2, the two infinities (asterisks). Left: zero, NaN, the
+  // subnormal, the integer item and 1e9 (ten digits).
+  EXPECT_EQ(EditEightF7(items, 1, out), 0b11100110u);
+  EXPECT_EQ(std::string(out, 7), "  611.2");
+  EXPECT_EQ(std::string(out + 21, 14), "**************");
+}
+
+TEST(FieldsAtOnceTest, TheWalkGivesTheFieldsOfEveryItem) {
+  // Rows of ten F7.1 and of ten F7.0 fields, a second row of six: eight at
+  // once where the processor allows, the rest and the undone one by one.
+  const CodedLayout tenths = Encode({F(7, 1).Times(10), Slash(), F(7, 1).Times(6)});
+  const CodedLayout units = Encode({F(7, 0).Times(10), Slash(), F(7, 0).Times(6)});
+  std::vector<Item> items = EdgeItems();
+  items.resize(16);
+  for (const auto& [layout, decimals] : {std::pair{&tenths, 1u}, std::pair{&units, 0u}}) {
+    testing_support::FakeOs os;
+    DeviceLine line;
+    RecordBuffer buffer;
+    RecordWriter writer(os, 1, CarriageControl::kList, line, buffer);
+    ASSERT_FALSE(LaidOutWrite(writer, *layout, items));
+    const std::string expected = OneByOne(items, decimals);
+    ASSERT_EQ(os.writes(1).size(), 2u);
+    EXPECT_EQ(os.writes(1)[0], expected.substr(0, 70) + "\r\n");
+    EXPECT_EQ(os.writes(1)[1], expected.substr(70) + "\r\n");
+  }
+}
+
+}  // namespace
+}  // namespace records
