@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "records/field_editing.h"
+#include "records/fields_at_once.h"
 
 namespace {
 
@@ -50,6 +51,26 @@ void BM_EditF70(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_EditF70);
+
+// Eight F7.1 fields at once (AVX-512), as the table's rows are edited; per
+// field.
+void BM_EditF71EightAtOnce(benchmark::State& state) {
+  if (!records::CanEditEightAtOnce()) {
+    state.SkipWithError("not on this processor");
+    return;
+  }
+  records::Item items[kCount];
+  for (std::size_t i = 0; i < kCount; ++i) items[i] = records::Item::Real(kPressures[i]);
+  char fields[56];
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(records::EditEightF7(items + i, 1, fields));
+    benchmark::ClobberMemory();
+    i = (i + 8) % kCount;
+  }
+  state.SetItemsProcessed(state.iterations() * 8);
+}
+BENCHMARK(BM_EditF71EightAtOnce);
 
 void BM_EditI4(benchmark::State& state) {
   char field[8];
