@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -123,18 +124,23 @@ TEST(FieldsAtOnceTest, TheWalkGivesTheFieldsOfEveryItem) {
   // once where the processor allows, the rest and the undone one by one.
   const CodedLayout tenths = Encode({F(7, 1).Times(10), Slash(), F(7, 1).Times(6)});
   const CodedLayout units = Encode({F(7, 0).Times(10), Slash(), F(7, 0).Times(6)});
-  std::vector<Item> items = EdgeItems();
-  items.resize(16);
-  for (const auto& [layout, decimals] : {std::pair{&tenths, 1u}, std::pair{&units, 0u}}) {
-    testing_support::FakeOs os;
-    DeviceLine line;
-    RecordBuffer buffer;
-    RecordWriter writer(os, 1, CarriageControl::kList, line, buffer);
-    ASSERT_FALSE(LaidOutWrite(writer, *layout, items));
-    const std::string expected = OneByOne(items, decimals);
-    ASSERT_EQ(os.writes(1).size(), 2u);
-    EXPECT_EQ(os.writes(1)[0], expected.substr(0, 70) + "\r\n");
-    EXPECT_EQ(os.writes(1)[1], expected.substr(70) + "\r\n");
+  // The edge values from the first, and from the first infinity on (a row
+  // that starts with one is edited one by one).
+  const std::vector<Item> edges = EdgeItems();
+  ASSERT_TRUE(std::isinf(edges[24].real));
+  for (std::size_t first : {0u, 24u}) {
+    const std::vector<Item> items(edges.begin() + first, edges.begin() + first + 16);
+    for (const auto& [layout, decimals] : {std::pair{&tenths, 1u}, std::pair{&units, 0u}}) {
+      testing_support::FakeOs os;
+      DeviceLine line;
+      RecordBuffer buffer;
+      RecordWriter writer(os, 1, CarriageControl::kList, line, buffer);
+      ASSERT_FALSE(LaidOutWrite(writer, *layout, items));
+      const std::string expected = OneByOne(items, decimals);
+      ASSERT_EQ(os.writes(1).size(), 2u);
+      EXPECT_EQ(os.writes(1)[0], expected.substr(0, 70) + "\r\n") << "from item " << first;
+      EXPECT_EQ(os.writes(1)[1], expected.substr(70) + "\r\n") << "from item " << first;
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -45,6 +46,9 @@ void EditRealFields(const Item* items, std::size_t count, char* out) {
   std::size_t j = 0;
   if (kEightAtOnce) {
     for (; j + 8 <= count; j += 8) {
+      // The rows past the pressures' range hold infinities, whose asterisks
+      // cost less one by one.
+      if (items[j].kind == Item::Kind::kReal && std::isinf(items[j].real)) break;
       // The fields left undone, one by one.
       for (unsigned left = EditEightF7(items + j, kDecimals, out + j * kWidth); left != 0;
            left &= left - 1) {
