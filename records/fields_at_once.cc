@@ -41,12 +41,18 @@ bool CanEditEightAtOnce() {
 [[gnu::target("avx512f,avx512bw,avx512vbmi,avx512vpopcntdq")]] unsigned EditEightF7(
     const Item* items, unsigned decimals, char* out) {
   static_assert(sizeof(Item) == 8 && offsetof(Item, real) == 4);
+  constexpr __mmask64 kFields = (__mmask64{1} << 56) - 1;  // the 56 bytes of the fields
   const __m512i item = _mm512_loadu_si512(items);
   const __m512i bits = _mm512_srli_epi64(item, 32);
   const __mmask8 real = _mm512_cmpeq_epi64_mask(_mm512_and_si512(item, All(0xFF)),
                                                 All(static_cast<std::uint64_t>(Item::Kind::kReal)));
-  const __mmask8 infinite =
-      _mm512_cmpeq_epi64_mask(_mm512_and_si512(bits, All(0x7FFFFFFF)), All(0x7F800000));
+  const __mmask8 infinity =
+      real & _mm512_cmpeq_epi64_mask(_mm512_and_si512(bits, All(0x7FFFFFFF)), All(0x7F800000));
+  // Eight infinities (a row past the pressures' range): asterisks, no more.
+  if (infinity == 0xFF) {
+    _mm512_mask_storeu_epi8(out, kFields, All(packed::kStars));
+    return 0;
+  }
 
   // n, where the exponent is in EditReal's common range.
   const __m512i biased = _mm512_and_si512(_mm512_srli_epi64(bits, 23), All(0xFF));
@@ -105,7 +111,6 @@ bool CanEditEightAtOnce() {
       text, negative,
       Select(_mm512_sllv_epi64(All(0xFF), sign_at), _mm512_sllv_epi64(All('-'), sign_at), text));
   // Asterisks where the text does not fit, and for an infinity.
-  const __mmask8 infinity = real & infinite;
   text = _mm512_mask_mov_epi64(text, static_cast<__mmask8>((common & ~fits) | infinity),
                                All(packed::kStars));
 
@@ -114,7 +119,7 @@ bool CanEditEightAtOnce() {
       1,  2,  3,  4,  5,  6,  7,  9,  10, 11, 12, 13, 14, 15, 17, 18, 19, 20, 21,
       22, 23, 25, 26, 27, 28, 29, 30, 31, 33, 34, 35, 36, 37, 38, 39, 41, 42, 43,
       44, 45, 46, 47, 49, 50, 51, 52, 53, 54, 55, 57, 58, 59, 60, 61, 62, 63};
-  _mm512_mask_storeu_epi8(out, (__mmask64{1} << 56) - 1,
+  _mm512_mask_storeu_epi8(out, kFields,
                           _mm512_permutexvar_epi8(_mm512_load_si512(kLastSeven), text));
   return static_cast<unsigned>(static_cast<__mmask8>(~(common | infinity)));
 }

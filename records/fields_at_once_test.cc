@@ -119,13 +119,35 @@ TEST(FieldsAtOnceTest, OnlyTheCommonCaseAndInfinitiesAreDone) {
   EXPECT_EQ(std::string(out + 21, 14), "**************");
 }
 
+TEST(FieldsAtOnceTest, EightInfinitiesAreAsterisks) {
+  // A row past the pressures' range: every field asterisks, by either sign,
+  // and nothing beyond the 56 bytes.
+  const float inf = std::numeric_limits<float>::infinity();
+  if (CanEditEightAtOnce()) {
+    Item items[8];
+    for (std::size_t i = 0; i < 8; ++i) items[i] = Item::Real(i % 3 == 1 ? -inf : inf);
+    std::string out(64, '#');
+    EXPECT_EQ(EditEightF7(items, 1, out.data()), 0u);
+    EXPECT_EQ(out, std::string(56, '*') + std::string(8, '#'));
+  }
+  // Through the walk, whichever way the processor edits.
+  const CodedLayout row = Encode({F(7, 0).Times(10)});
+  const std::vector<Item> items(10, Item::Real(inf));
+  testing_support::FakeOs os;
+  DeviceLine line;
+  RecordBuffer buffer;
+  RecordWriter writer(os, 1, CarriageControl::kList, line, buffer);
+  ASSERT_FALSE(LaidOutWrite(writer, row, items));
+  ASSERT_EQ(os.writes(1).size(), 1u);
+  EXPECT_EQ(os.writes(1)[0], std::string(70, '*') + "\r\n");
+}
+
 TEST(FieldsAtOnceTest, TheWalkGivesTheFieldsOfEveryItem) {
   // Rows of ten F7.1 and of ten F7.0 fields, a second row of six: eight at
   // once where the processor allows, the rest and the undone one by one.
   const CodedLayout tenths = Encode({F(7, 1).Times(10), Slash(), F(7, 1).Times(6)});
   const CodedLayout units = Encode({F(7, 0).Times(10), Slash(), F(7, 0).Times(6)});
-  // The edge values from the first, and from the first infinity on (a row
-  // that starts with one is edited one by one).
+  // The edge values from the first, and from the first infinity on.
   const std::vector<Item> edges = EdgeItems();
   ASSERT_TRUE(std::isinf(edges[24].real));
   for (std::size_t first : {0u, 24u}) {

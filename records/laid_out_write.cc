@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -36,19 +35,16 @@ void EditField(Code code, const Item& item, std::size_t width, unsigned decimals
 }
 
 // Edits `count` items into fields side by side. The real fields of the tables
-// (F7.1 and F7.0) get loops of their own, in which the width and decimals are
+// (F7.1 and F7.0) get a loop of their own, in which the width and decimals are
 // constants folded into the editing, eight fields at once where the processor
 // allows; any other field takes the general loop.
-template <std::size_t kWidth, unsigned kDecimals>
-void EditRealFields(const Item* items, std::size_t count, char* out) {
-  static_assert(kWidth == 7 && kDecimals <= 1);
+template <unsigned kDecimals>
+void EditF7Fields(const Item* items, std::size_t count, char* out) {
+  constexpr std::size_t kWidth = 7;
   static const bool kEightAtOnce = CanEditEightAtOnce();
   std::size_t j = 0;
   if (kEightAtOnce) {
     for (; j + 8 <= count; j += 8) {
-      // The rows past the pressures' range hold infinities, whose asterisks
-      // cost less one by one.
-      if (items[j].kind == Item::Kind::kReal && std::isinf(items[j].real)) break;
       // The fields left undone, one by one.
       for (unsigned left = EditEightF7(items + j, kDecimals, out + j * kWidth); left != 0;
            left &= left - 1) {
@@ -63,8 +59,8 @@ void EditRealFields(const Item* items, std::size_t count, char* out) {
 void EditFields(Code code, const Item* items, std::size_t count, std::size_t width,
                 unsigned decimals, char* out) {
   if (code == Code::kReal && width == 7 && decimals <= 1) {
-    if (decimals == 1) return EditRealFields<7, 1>(items, count, out);
-    return EditRealFields<7, 0>(items, count, out);
+    if (decimals == 1) return EditF7Fields<1>(items, count, out);
+    return EditF7Fields<0>(items, count, out);
   }
   for (std::size_t j = 0; j < count; ++j, out += width) {
     EditField(code, items[j], width, decimals, out);

@@ -424,11 +424,12 @@ template <typename L, int kGroups>
 [[gnu::always_inline]] inline void PressuresOfBatch(const float* celsius, float* pressures,
                                                     std::size_t count) {
   constexpr std::size_t kWhole = static_cast<std::size_t>(L::kLanes * kGroups);
-  alignas(64) float in[kWhole] = {};
+  alignas(64) float in[kWhole];
   alignas(64) float out[kWhole];
   const float* from = celsius;
-  if (count < kWhole) {
+  if (count < kWhole) {  // a last, partial batch: zeros after the temperatures
     std::memcpy(in, celsius, count * sizeof(float));
+    std::fill(in + count, in + kWhole, 0.0f);
     from = in;
   }
   unsigned fast = 0;
