@@ -393,8 +393,8 @@ TEST(OpenChannelTest, EveryOpenErrorMapping) {
       {"ENXIO", ENXIO, 42, "no such device"},
       {"ENODEV", ENODEV, 42, "no such device"},
       {"EEXIST", EEXIST, 10, "cannot overwrite existing file"},
-      {"ENAMETOOLONG", ENAMETOOLONG, 43, "file name syntax error"},
-      {"ELOOP", ELOOP, 43, "file name syntax error"},
+      {"ENAMETOOLONG", ENAMETOOLONG, 43, "file name specification error"},
+      {"ELOOP", ELOOP, 43, "file name specification error"},
       {"EIO", EIO, 30, "open failure"},
       {"ENOSPC", ENOSPC, 30, "open failure"},
   };

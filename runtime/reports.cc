@@ -24,7 +24,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     Entry(S, 39, "error during read, unit %d, file %s"),
     Entry(S, 41, "insufficient virtual memory"),
     Entry(S, 42, "no such device, unit %d, file %s"),
-    Entry(S, 43, "file name syntax error, unit %d, file %s"),
+    Entry(S, 43, "file name specification error, unit %d, file %s"),
     Entry(S, 47, "write to READONLY file, unit %d, file %s"),
     Entry(S, 64, "input conversion error, unit %d, file %s"),
     Entry(S, 66, "output statement overflows record, unit %d, file %s"),

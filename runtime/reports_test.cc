@@ -95,7 +95,7 @@ TEST(FormatReportLineTest, CatalogueEntries) {
       {39, 5, "CONIN$", "quavex: severe (39): error during read, unit 5, file CONIN$\r\n"},
       {41, 6, "CONOUT$", "quavex: severe (41): insufficient virtual memory\r\n"},
       {42, 9, "PRN", "quavex: severe (42): no such device, unit 9, file PRN\r\n"},
-      {43, 9, "PRN", "quavex: severe (43): file name syntax error, unit 9, file PRN\r\n"},
+      {43, 9, "PRN", "quavex: severe (43): file name specification error, unit 9, file PRN\r\n"},
       {47, 9, "PRN", "quavex: severe (47): write to READONLY file, unit 9, file PRN\r\n"},
       {64, 5, "CONIN$", "quavex: severe (64): input conversion error, unit 5, file CONIN$\r\n"},
       {66, 0, "CON",
