@@ -32,6 +32,7 @@ class CapturingOs final : public platform::Os {
     return 0;
   }
   int Close(platform::Handle h) override { return inner_.Close(h); }
+  int CloseAtFault(platform::Handle h) override { return inner_.CloseAtFault(h); }
   int SeekBack(platform::Handle h, std::size_t n) override { return inner_.SeekBack(h, n); }
   bool IsTerminal(platform::Handle h) override { return inner_.IsTerminal(h); }
   platform::StreamType TypeOf(platform::Handle h) override { return inner_.TypeOf(h); }
@@ -39,11 +40,19 @@ class CapturingOs final : public platform::Os {
     return inner_.Open(p, m);
   }
   platform::OpenOutcome OpenPrinter(bool r) override { return inner_.OpenPrinter(r); }
+  platform::OpenOutcome OpenConsole(bool r) override { return inner_.OpenConsole(r); }
+  platform::OpenOutcome OpenReportFile(const char* p) override { return inner_.OpenReportFile(p); }
+  platform::Handle StandardHandle(platform::StandardStream s) override {
+    return inner_.StandardHandle(s);
+  }
   std::optional<std::string> GetEnv(const char* n) override { return inner_.GetEnv(n); }
   std::string FullPath(const std::string& n) override { return inner_.FullPath(n); }
   std::optional<std::string> ErrorText(int e) override { return inner_.ErrorText(e); }
   void Yield() override { inner_.Yield(); }
+  void Sleep(int ms) override { inner_.Sleep(ms); }
+  void WaitForProcessEnd() override { inner_.WaitForProcessEnd(); }
   void RenderShiftJisAsUtf8(platform::Handle) override {}
+  void RenderEraseWithCursorHome(platform::Handle) override {}
   bool ControlEventArrived() override { return inner_.ControlEventArrived(); }
 
  private:

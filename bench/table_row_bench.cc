@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cstdlib>
 
 #include "records/laid_out_write.h"
 #include "records/record_writer.h"
@@ -21,16 +22,25 @@ class DiscardingOs final : public platform::Os {
     return 0;
   }
   int Close(platform::Handle) override { return 0; }
+  int CloseAtFault(platform::Handle) override { return 0; }
   int SeekBack(platform::Handle, std::size_t) override { return 0; }
   bool IsTerminal(platform::Handle) override { return false; }
   platform::StreamType TypeOf(platform::Handle) override { return platform::StreamType::kPipe; }
   platform::OpenOutcome Open(const std::string&, platform::OpenMode) override { return {}; }
   platform::OpenOutcome OpenPrinter(bool) override { return {}; }
+  platform::OpenOutcome OpenConsole(bool) override { return {}; }
+  platform::OpenOutcome OpenReportFile(const char*) override { return {}; }
+  platform::Handle StandardHandle(platform::StandardStream stream) override {
+    return static_cast<platform::Handle>(stream);
+  }
   std::optional<std::string> GetEnv(const char*) override { return std::nullopt; }
   std::string FullPath(const std::string& name) override { return name; }
   std::optional<std::string> ErrorText(int) override { return std::nullopt; }
   void Yield() override {}
+  void Sleep(int) override {}
+  void WaitForProcessEnd() override { std::abort(); }
   void RenderShiftJisAsUtf8(platform::Handle) override {}
+  void RenderEraseWithCursorHome(platform::Handle) override {}
   bool ControlEventArrived() override { return false; }
 };
 

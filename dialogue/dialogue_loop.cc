@@ -52,13 +52,15 @@ class Dialogue {
   // A failed answer read comes back to be asked again, except where the input
   // has ended for good: a keyboard that is no terminal (a file or a pipe)
   // delivers nothing more after its end, so the run ends with the report.
-  int Checked(int status) {
-    bool final_failure = status == records::kEndOfInput || status == records::kErrorDuringRead;
-    if (final_failure && !frame_.KeyboardIsTerminal()) frame_.FailKeyboardRead(status);
-    return status;
+  // Returns whether the answer was read.
+  bool Checked(records::Failure failure) {
+    bool final_failure = failure.number == records::kEndOfInput ||
+                         failure.number == records::kErrorDuringRead;
+    if (final_failure && !frame_.KeyboardIsTerminal()) frame_.FailKeyboardRead(failure);
+    return !failure;
   }
 
-  int ReadInteger(std::int32_t* value) {
+  bool ReadInteger(std::int32_t* value) {
     return Checked(frame_.AnswerRead(table::AnswerInteger, value));
   }
 
@@ -67,7 +69,7 @@ class Dialogue {
     for (;;) {
       Prompt(prompt);
       float value = 0;
-      if (Checked(frame_.AnswerRead(table::AnswerReal, &value)) == 0 && BoundIsUsable(value)) {
+      if (Checked(frame_.AnswerRead(table::AnswerReal, &value)) && BoundIsUsable(value)) {
         return value;
       }
       Say(kReenterAnswer);
@@ -80,7 +82,7 @@ class Dialogue {
       Say(kAskDestination);
       Prompt(table::PromptDestination);
       std::int32_t answer = 0;
-      if (ReadInteger(&answer) != 0) {
+      if (!ReadInteger(&answer)) {
         Say(kReenterAnswer);
       } else if (answer == 1 || answer == 2) {
         return answer;
@@ -108,7 +110,7 @@ class Dialogue {
     for (;;) {
       Prompt(prompt);
       std::int32_t answer = 0;
-      if (ReadInteger(&answer) != 0) {
+      if (!ReadInteger(&answer)) {
         Say(reenter);
       } else if (answer >= first && answer <= last) {
         return answer;

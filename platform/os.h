@@ -20,6 +20,8 @@ inline constexpr Handle kStdin = 0;
 inline constexpr Handle kStdout = 1;
 inline constexpr Handle kStderr = 2;
 
+enum class StandardStream { kInput, kOutput, kError };
+
 enum class StreamType { kDiskFile, kCharacterDevice, kPipe, kUnknown };
 
 // The outcome of one read: `bytes` delivered, or an OS error number.
@@ -51,6 +53,7 @@ struct Errors {
   int already_exists;
   int name_too_long;
   int too_many_links;
+  int sharing_violation;  // a file open in the program refused to a second opener
 };
 const Errors& ErrorNumbers();
 
@@ -74,16 +77,32 @@ class Os {
   // it. Returns 0, an OS error number, or -1 for a failure without one (a
   // printer command that ended with a non-zero status).
   virtual int Close(Handle handle) = 0;
+  // Closes a handle from a processor-exception handler: the close alone,
+  // safe in signal context; a printer command is not waited for.
+  virtual int CloseAtFault(Handle handle) = 0;
   // Moves the stream back by `bytes`. Returns 0 or an OS error number.
   virtual int SeekBack(Handle handle, std::size_t bytes) = 0;
 
   virtual bool IsTerminal(Handle handle) = 0;
   virtual StreamType TypeOf(Handle handle) = 0;
 
+  // The handle of a standard stream, or kNoHandle when the process started
+  // with it closed. No later open is given a closed standard stream's place.
+  virtual Handle StandardHandle(StandardStream stream) = 0;
+
+  // Opens a file for a channel. A file the program already has open is
+  // shared between readers only: a second open of it where either open
+  // writes is refused (Errors::sharing_violation), as another writer's share is on Windows.
   virtual OpenOutcome Open(const std::string& path, OpenMode mode) = 0;
   // Opens what stands for the printer (see os_posix.cc); `read_only` is the
   // second attempt after access was refused.
   virtual OpenOutcome OpenPrinter(bool read_only) = 0;
+  // Opens the console by its name, for a process without a standard output
+  // (on POSIX the controlling terminal).
+  virtual OpenOutcome OpenConsole(bool read_only) = 0;
+  // Opens the file that run-time reports are appended to (created when
+  // missing). Safe in signal context: `path` is a full path made beforehand.
+  virtual OpenOutcome OpenReportFile(const char* path) = 0;
 
   virtual std::optional<std::string> GetEnv(const char* name) = 0;
   // `name` made an absolute path against the current directory.
@@ -92,11 +111,20 @@ class Os {
   virtual std::optional<std::string> ErrorText(int error) = 0;
   // Gives up the rest of the time slice once.
   virtual void Yield() = 0;
+  // Waits about `milliseconds`.
+  virtual void Sleep(int milliseconds) = 0;
+  // Blocks the calling thread for good (it does not return): another thread
+  // is ending the process.
+  virtual void WaitForProcessEnd() = 0;
 
   // From now on, the Shift-JIS bytes written to `handle` reach it converted
   // to UTF-8, one write still one write (for a terminal whose locale is
   // UTF-8). A byte that cannot be converted shows as "?".
   virtual void RenderShiftJisAsUtf8(Handle handle) = 0;
+  // From now on, the screen erase (ESC [2J) written to `handle` also homes
+  // the cursor (ESC [H ESC [2J), so that the text after it starts at the
+  // top (for a terminal, which erases without moving the cursor).
+  virtual void RenderEraseWithCursorHome(Handle handle) = 0;
 
   // Whether a console control event has arrived (it is then handed over to
   // the control thread, if it was not yet). A failure that a hang-up or an interrupt caused (a read
@@ -133,7 +161,8 @@ void StartControlEventThread(void (*handler)(ControlEvent));
 
 // Routes processor exceptions (bad memory access, illegal instruction,
 // arithmetic trap) to `handler`, which must not return. It runs in signal
-// context: it may only write and exit.
+// context: it may only open, write, close and exit (the calls of `Os` that
+// say they are safe there, Write on an ASCII text, and ExitProcess).
 enum class ProcessorException { kAccessViolation, kIllegalInstruction, kArithmetic };
 void CatchProcessorExceptions(void (*handler)(ProcessorException));
 

@@ -49,7 +49,10 @@ std::vector<std::string> SplitOnBlanks(std::string_view text) {
 }
 
 // Starts `words` with a pipe on its standard input; returns the pipe's write
-// end. The command's output goes where ours goes.
+// end. The command's output goes where ours goes. It runs in a process group
+// of its own, so that the terminal's interrupt and hang-up reach only this
+// program: at the interruption's closing the command is given the end of its
+// input and finishes its job, as after any table.
 OpenOutcome SpawnWithPipe(const std::vector<std::string>& words) {
   if (words.empty()) return {kNoHandle, ENOENT};
   int fds[2];
@@ -67,7 +70,9 @@ OpenOutcome SpawnWithPipe(const std::vector<std::string>& words) {
   for (int sig : {SIGINT, SIGQUIT, SIGHUP, SIGPIPE}) sigaddset(&defaults, sig);
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
   std::vector<char*> argv;
   for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
@@ -110,6 +115,9 @@ void (*g_control_handler)(ControlEvent) = nullptr;
 sigset_t g_control_signals;
 std::atomic<int> g_noted_signal{0};  // the first signal caught, or 0
 std::atomic<bool> g_control_thread_started{false};
+// Set when a processor exception is being reported: from then on the calls of
+// this OS stay within what is safe in signal context.
+volatile sig_atomic_t g_in_fault = 0;
 
 void NoteControlSignal(int sig) {
   int none = 0;
@@ -135,6 +143,9 @@ void* ControlEventLoop(void* first) {
 }
 
 [[gnu::noinline, gnu::cold]] void HandOverNotedEvent() {
+  // Not from a processor-exception handler: starting a thread is no call
+  // for signal context, and that report ends the run anyway.
+  if (g_in_fault) return;
   if (g_control_thread_started.exchange(true)) return;
   pthread_sigmask(SIG_BLOCK, &g_control_signals, nullptr);
   const auto first = static_cast<std::intptr_t>(g_noted_signal.load());
@@ -196,6 +207,94 @@ inline ssize_t WriteCall(Handle handle, const char* data, std::size_t size) {
   return 0;
 }
 
+// The standard streams as the process started with them. A closed one gets a
+// placeholder (/dev/null) in its place at once, so that no file the program
+// opens later takes its number and is mistaken for it; the placeholder is
+// never handed out as the stream.
+class StandardStreams {
+ public:
+  StandardStreams() {
+    for (Handle handle : {kStdin, kStdout, kStderr}) {
+      if (fcntl(handle, F_GETFD) >= 0 || errno != EBADF) continue;
+      // open() takes the lowest free number: this one, the lower ones being
+      // open by now.
+      int placeholder = open("/dev/null", O_RDWR);
+      if (placeholder == handle) valid_[static_cast<std::size_t>(handle)] = false;
+    }
+  }
+  Handle Of(StandardStream stream) const {
+    const auto handle = static_cast<Handle>(stream);
+    return valid_[static_cast<std::size_t>(handle)] ? handle : kNoHandle;
+  }
+
+ private:
+  bool valid_[3] = {true, true, true};
+};
+
+// The files the program has open, for the rule of one writer per file.
+class OpenFiles {
+ public:
+  // Whether a file (device and inode) may be opened once more, for writing
+  // or not, alongside the program's other opens of it.
+  bool MayOpen(const struct stat& file, bool writes) {
+    std::lock_guard lock(mutex_);
+    for (const Entry& entry : entries_) {
+      if (entry.device == file.st_dev && entry.inode == file.st_ino && (entry.writes || writes)) {
+        return false;
+      }
+    }
+    return true;
+  }
+  void Add(Handle handle, const struct stat& file, bool writes) {
+    std::lock_guard lock(mutex_);
+    entries_.push_back({handle, file.st_dev, file.st_ino, writes});
+  }
+  void Remove(Handle handle) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(entries_, [handle](const Entry& entry) { return entry.handle == handle; });
+  }
+
+ private:
+  struct Entry {
+    Handle handle;
+    dev_t device;
+    ino_t inode;
+    bool writes;
+  };
+  std::mutex mutex_;  // the closing at an interruption runs on the control thread
+  std::vector<Entry> entries_;
+};
+
+// `path`, absolute, without "." and ".." components or repeated slashes, as a
+// full-path function makes it; ".." at the root stays there. A trailing slash
+// is kept: it says the name is a directory.
+std::string NormalizedPath(std::string_view path) {
+  std::vector<std::string_view> parts;
+  std::size_t i = 0;
+  while (i < path.size()) {
+    std::size_t end = path.find('/', i);
+    if (end == std::string_view::npos) end = path.size();
+    std::string_view part = path.substr(i, end - i);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    i = end + 1;
+  }
+  std::string result;
+  for (std::string_view part : parts) {
+    result += '/';
+    result += part;
+  }
+  if (result.empty() || path.back() == '/') result += '/';
+  return result;
+}
+
+// The screen erase, and what a terminal is sent for it.
+constexpr std::string_view kErase = "\x1b[2J";
+constexpr std::string_view kHomeAndErase = "\x1b[H\x1b[2J";
+
 class PosixOs final : public Os {
  public:
   ReadOutcome Read(Handle handle, char* buffer, std::size_t size) override {
@@ -207,19 +306,19 @@ class PosixOs final : public Os {
   }
 
   [[gnu::hot]] int Write(Handle handle, const char* data, std::size_t size) override {
-    if (handle == utf8_handle_ && !IsAscii(data, size)) {
-      rendered_.clear();
-      ShiftJisToUtf8({data, size}, &rendered_);
-      return WriteAll(handle, rendered_.data(), rendered_.size());
+    if (handle == utf8_handle_ || handle == erase_handle_) [[unlikely]] {
+      return WriteRendered(handle, std::string_view(data, size));
     }
     return WriteAll(handle, data, size);
   }
 
   void RenderShiftJisAsUtf8(Handle handle) override { utf8_handle_ = handle; }
+  void RenderEraseWithCursorHome(Handle handle) override { erase_handle_ = handle; }
 
   bool ControlEventArrived() override { return ControlSignalArrived(); }
 
   int Close(Handle handle) override {
+    open_files_.Remove(handle);
     pid_t child = 0;
     {
       std::lock_guard lock(g_children_mutex);
@@ -241,6 +340,8 @@ class PosixOs final : public Os {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : -1;
   }
 
+  int CloseAtFault(Handle handle) override { return close(handle) == 0 ? 0 : errno; }
+
   int SeekBack(Handle handle, std::size_t bytes) override {
     off_t offset = -static_cast<off_t>(bytes);
     return lseek(handle, offset, SEEK_CUR) < 0 ? errno : 0;
@@ -257,32 +358,60 @@ class PosixOs final : public Os {
     return StreamType::kUnknown;
   }
 
+  Handle StandardHandle(StandardStream stream) override { return standard_streams_.Of(stream); }
+
   OpenOutcome Open(const std::string& path, OpenMode mode) override {
     int flags = O_CLOEXEC;
+    bool truncate = false;
     switch (mode) {
-      case OpenMode::kReadWriteCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+      case OpenMode::kReadWriteCreate: flags |= O_RDWR | O_CREAT, truncate = true; break;
       case OpenMode::kReadWriteExisting: flags |= O_RDWR; break;
       case OpenMode::kReadOnly: flags |= O_RDONLY; break;
       case OpenMode::kWriteAppendCreate: flags |= O_WRONLY | O_APPEND | O_CREAT; break;
     }
-    int fd;
-    int error;
-    do {
-      fd = open(path.c_str(), flags, 0666);
-      error = errno;
-      HandOverAnyControlEvent();
-    } while (fd < 0 && error == EINTR);
-    if (fd < 0) return {kNoHandle, error};
-    return {fd, 0};
+    OpenOutcome outcome = OpenPath(path.c_str(), flags);
+    if (outcome.handle == kNoHandle) return outcome;
+    // Regular files only: a device such as /dev/null is everyone's to write.
+    const bool writes = mode != OpenMode::kReadOnly;
+    struct stat file;
+    if (fstat(outcome.handle, &file) == 0 && S_ISREG(file.st_mode)) {
+      if (!open_files_.MayOpen(file, writes)) {
+        close(outcome.handle);
+        return {kNoHandle, EBUSY};
+      }
+      open_files_.Add(outcome.handle, file, writes);
+    }
+    // Emptied only once the file is known to be no other channel's.
+    if (truncate && ftruncate(outcome.handle, 0) != 0 && errno != EINVAL) {
+      const int error = errno;
+      Close(outcome.handle);
+      return {kNoHandle, error};
+    }
+    return outcome;
   }
 
-  // QUA_PRINTER unset or empty: the spooler's `lp`; "|command args": that
+  // QUA_PRINTER unset or empty: the spooler's `lp -s`; "|command args": that
   // command; anything else: a device or file path, appended to.
   OpenOutcome OpenPrinter(bool read_only) override {
     std::optional<std::string> setting = GetEnv("QUA_PRINTER");
-    if (!setting || setting->empty()) return SpawnWithPipe({"lp"});
+    // -s: no "request id is ..." on our standard output, which is the dialogue's.
+    if (!setting || setting->empty()) return SpawnWithPipe({"lp", "-s"});
     if ((*setting)[0] == '|') return SpawnWithPipe(SplitOnBlanks(setting->substr(1)));
     return Open(*setting, read_only ? OpenMode::kReadOnly : OpenMode::kWriteAppendCreate);
+  }
+
+  // The console of a process is its controlling terminal.
+  OpenOutcome OpenConsole(bool read_only) override {
+    return OpenPath("/dev/tty", (read_only ? O_RDONLY : O_RDWR) | O_NOCTTY | O_CLOEXEC);
+  }
+
+  OpenOutcome OpenReportFile(const char* path) override {
+    int fd;
+    do {
+      fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return {kNoHandle, errno};
+    return {fd, 0};
   }
 
   std::optional<std::string> GetEnv(const char* name) override {
@@ -292,12 +421,10 @@ class PosixOs final : public Os {
   }
 
   std::string FullPath(const std::string& name) override {
-    if (!name.empty() && name[0] == '/') return name;
+    if (!name.empty() && name[0] == '/') return NormalizedPath(name);
     std::vector<char> cwd(PATH_MAX);
     if (getcwd(cwd.data(), cwd.size()) == nullptr) return name;
-    std::string path(cwd.data());
-    if (path.back() != '/') path += '/';
-    return path + name;
+    return NormalizedPath(std::string(cwd.data()) + '/' + name);
   }
 
   std::optional<std::string> ErrorText(int error) override {
@@ -313,14 +440,64 @@ class PosixOs final : public Os {
     sched_yield();
   }
 
+  void Sleep(int milliseconds) override {
+    struct timespec wait = {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+    while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+    }
+  }
+
+  void WaitForProcessEnd() override {
+    for (;;) {
+      HandOverAnyControlEvent();
+      pause();
+    }
+  }
+
  private:
+  OpenOutcome OpenPath(const char* path, int flags) {
+    int fd;
+    int error;
+    do {
+      fd = open(path, flags, 0666);
+      error = errno;
+      HandOverAnyControlEvent();
+    } while (fd < 0 && error == EINTR);
+    if (fd < 0) return {kNoHandle, error};
+    return {fd, 0};
+  }
+
+  // A write to a rendered handle: the erase made to home the cursor, and the
+  // Shift-JIS made UTF-8, as asked for the handle.
+  int WriteRendered(Handle handle, std::string_view text) {
+    if (handle == erase_handle_ && text.find(kErase) != std::string_view::npos) {
+      homed_.clear();
+      for (std::size_t at; (at = text.find(kErase)) != std::string_view::npos;) {
+        homed_.append(text.substr(0, at)).append(kHomeAndErase);
+        text.remove_prefix(at + kErase.size());
+      }
+      homed_.append(text);
+      text = homed_;
+    }
+    if (handle == utf8_handle_ && !IsAscii(text.data(), text.size())) {
+      rendered_.clear();
+      ShiftJisToUtf8(text, &rendered_);
+      text = rendered_;
+    }
+    return WriteAll(handle, text.data(), text.size());
+  }
+
+  StandardStreams standard_streams_;  // first: before anything else is opened
+  OpenFiles open_files_;
   Handle utf8_handle_ = kNoHandle;
-  std::string rendered_;  // reused: no allocation per record once grown
+  Handle erase_handle_ = kNoHandle;
+  std::string homed_;     // reused: no allocation per record once grown
+  std::string rendered_;  // likewise
 };
 
 void (*g_exception_handler)(ProcessorException) = nullptr;
 
 void OnProcessorException(int sig) {
+  g_in_fault = 1;
   switch (sig) {
     case SIGILL: g_exception_handler(ProcessorException::kIllegalInstruction); break;
     case SIGFPE: g_exception_handler(ProcessorException::kArithmetic); break;
@@ -379,6 +556,7 @@ const Errors& ErrorNumbers() {
       .already_exists = EEXIST,
       .name_too_long = ENAMETOOLONG,
       .too_many_links = ELOOP,
+      .sharing_violation = EBUSY,
   };
   return errors;
 }

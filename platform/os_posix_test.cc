@@ -371,6 +371,28 @@ TEST_F(RenderedWriteTest, UnconvertibleBytesDoNotStopTheWrite) {
   EXPECT_EQ(Drain(rendered_[0]), kKeisan);
 }
 
+// On a terminal the erase also homes the cursor, wherever it stands in a
+// write and however often; a write without it is unchanged.
+TEST_F(RenderedWriteTest, EraseHomesTheCursorOnlyWhereAsked) {
+  SystemOs().RenderEraseWithCursorHome(plain_[1]);
+  const std::string cases[][2] = {
+      {" \x1b[2J\r\n", " \x1b[H\x1b[2J\r\n"},
+      {"\x1b[2J\x1b[2Jab\x1b[2", "\x1b[H\x1b[2J\x1b[H\x1b[2Jab\x1b[2"},
+      {"  30    4247.\r", "  30    4247.\r"},
+      {" " + std::string(kKeisanSjis) + "\x1b[2J", " " + std::string(kKeisanSjis) + "\x1b[H\x1b[2J"},
+  };
+  for (const auto& [written, arrived] : cases) {
+    ASSERT_EQ(SystemOs().Write(plain_[1], written.data(), written.size()), 0);
+    EXPECT_EQ(Drain(plain_[0]), arrived);
+  }
+  // Both renderings on one handle: homed, then converted.
+  SystemOs().RenderEraseWithCursorHome(rendered_[1]);
+  std::string record = " \x1b[2J" + std::string(kKeisanSjis) + "\r\n";
+  ASSERT_EQ(SystemOs().Write(rendered_[1], record.data(), record.size()), 0);
+  EXPECT_EQ(Drain(rendered_[0]), " \x1b[H\x1b[2J" + kKeisan + "\r\n");
+  SystemOs().RenderEraseWithCursorHome(kNoHandle);
+}
+
 TEST_F(RenderedWriteTest, OtherHandlesGetTheShiftJisBytes) {
   std::string record = " " + std::string(kDialogueTexts[1].shift_jis);
   ASSERT_EQ(SystemOs().Write(plain_[1], record.data(), record.size()), 0);

@@ -30,17 +30,20 @@ FieldCode FirstField(Layout layout) {
   return {};
 }
 
-// Takes a line and cuts the answer field; 0 or the failure of taking the line.
-int TakeField(LineBuffer& buffer, platform::Os& os, platform::Handle handle,
-              DeviceLine& line_state, Layout layout, Code expected,
-              std::array<char, kMaxFieldWidth>* field, std::size_t* width) {
+// Takes a line and cuts the answer field; no failure, or the failure of
+// taking the line.
+Failure TakeField(LineBuffer& buffer, platform::Os& os, platform::Handle handle,
+                  bool is_terminal, DeviceLine& line_state, Layout layout, Code expected,
+                  std::array<char, kMaxFieldWidth>* field, std::size_t* width) {
   std::string_view line;
-  if (Failure failure = buffer.TakeLine(os, handle, line_state, &line)) return failure.number;
+  if (Failure failure = buffer.TakeLine(os, handle, is_terminal, line_state, &line)) {
+    return failure;
+  }
   FieldCode code = FirstField(layout);
-  if (code.code != expected) return kInputConversionError;
+  if (code.code != expected) return {kInputConversionError, 0};
   CutField(line, code.width, field->data());
   *width = code.width;
-  return 0;
+  return {};
 }
 
 }  // namespace
@@ -60,7 +63,7 @@ bool LineBuffer::Double() {
 // Reads until a line feed is among the unused bytes; `*line_end` is its
 // offset. Each read asks for all the free space behind the unused bytes.
 Failure LineBuffer::ReadUntilLineFeed(platform::Os& os, platform::Handle handle,
-                                      std::size_t* line_end) {
+                                      bool is_terminal, std::size_t* line_end) {
   const platform::Errors& errors = platform::ErrorNumbers();
   std::size_t scanned = start_;
   int reads = 0;
@@ -78,9 +81,12 @@ Failure LineBuffer::ReadUntilLineFeed(platform::Os& os, platform::Handle handle,
       scanned -= start_;
       start_ = 0;
     }
-    if (end_ == buffer_.size() && !Double()) {
-      Drop();
-      return {kInputRecordTooLong, 0};
+    if (end_ == buffer_.size()) {
+      if (end_ >= kMaxLineLength) return SkipRestOfLine(os, handle);
+      if (!Double()) {
+        Drop();
+        return {kInputRecordTooLong, 0};
+      }
     }
     std::size_t free = buffer_.size() - end_;
     platform::ReadOutcome read = os.Read(handle, buffer_.data() + end_, free);
@@ -98,7 +104,7 @@ Failure LineBuffer::ReadUntilLineFeed(platform::Os& os, platform::Handle handle,
     scanned = end_;
     end_ += read.bytes;
     bool has_lf = std::memchr(buffer_.data() + scanned, '\n', read.bytes) != nullptr;
-    if (!has_lf && read.bytes < free && reads > 1) {
+    if (is_terminal && !has_lf && read.bytes < free && reads > 1) {
       // A short read after an earlier one of the same line.
       Drop();
       return {kInputRecordTooLong, 0};
@@ -106,11 +112,31 @@ Failure LineBuffer::ReadUntilLineFeed(platform::Os& os, platform::Handle handle,
   }
 }
 
-Failure LineBuffer::TakeLine(platform::Os& os, platform::Handle handle, DeviceLine& line_state,
-                             std::string_view* line) {
+Failure LineBuffer::SkipRestOfLine(platform::Os& os, platform::Handle handle) {
+  const platform::Errors& errors = platform::ErrorNumbers();
+  Drop();
+  for (;;) {
+    platform::ReadOutcome read = os.Read(handle, buffer_.data(), buffer_.size());
+    if (read.error == errors.interrupted) {
+      os.Yield();
+      continue;
+    }
+    if (read.error != 0 && read.error != errors.end_of_file) return {kErrorDuringRead, read.error};
+    // The stream ended inside the refused line: the next read finds its end.
+    if (read.error != 0 || read.bytes == 0) return {kInputRecordTooLong, 0};
+    if (const void* lf = std::memchr(buffer_.data(), '\n', read.bytes)) {
+      start_ = static_cast<std::size_t>(static_cast<const char*>(lf) - buffer_.data()) + 1;
+      end_ = read.bytes;
+      return {kInputRecordTooLong, 0};
+    }
+  }
+}
+
+Failure LineBuffer::TakeLine(platform::Os& os, platform::Handle handle, bool is_terminal,
+                             DeviceLine& line_state, std::string_view* line) {
   if (Failure failure = SettleBeforeRead(os, line_state)) return failure;
   std::size_t line_end = 0;
-  if (Failure failure = ReadUntilLineFeed(os, handle, &line_end)) return failure;
+  if (Failure failure = ReadUntilLineFeed(os, handle, is_terminal, &line_end)) return failure;
   std::size_t length = line_end - start_;
   const char* first = buffer_.data() + start_;
   start_ = line_end + 1;
@@ -129,24 +155,28 @@ void CutField(std::string_view line, std::size_t width, char* out) {
   std::memset(out + n, ' ', width - n);
 }
 
-int AnswerRead(LineBuffer& buffer, platform::Os& os, platform::Handle handle,
-               DeviceLine& line_state, Layout layout, std::int32_t* target) {
+Failure AnswerRead(LineBuffer& buffer, platform::Os& os, platform::Handle handle, bool is_terminal,
+                   DeviceLine& line_state, Layout layout, std::int32_t* target) {
   std::array<char, kMaxFieldWidth> field;
   std::size_t width = 0;
-  if (int status = TakeField(buffer, os, handle, line_state, layout, Code::kInteger, &field, &width)) {
-    return status;
+  if (Failure failure = TakeField(buffer, os, handle, is_terminal, line_state, layout,
+                                  Code::kInteger, &field, &width)) {
+    return failure;
   }
-  return ConvertIntegerField({field.data(), width}, target) ? 0 : kInputConversionError;
+  if (!ConvertIntegerField({field.data(), width}, target)) return {kInputConversionError, 0};
+  return {};
 }
 
-int AnswerRead(LineBuffer& buffer, platform::Os& os, platform::Handle handle,
-               DeviceLine& line_state, Layout layout, float* target) {
+Failure AnswerRead(LineBuffer& buffer, platform::Os& os, platform::Handle handle, bool is_terminal,
+                   DeviceLine& line_state, Layout layout, float* target) {
   std::array<char, kMaxFieldWidth> field;
   std::size_t width = 0;
-  if (int status = TakeField(buffer, os, handle, line_state, layout, Code::kReal, &field, &width)) {
-    return status;
+  if (Failure failure = TakeField(buffer, os, handle, is_terminal, line_state, layout,
+                                  Code::kReal, &field, &width)) {
+    return failure;
   }
-  return ConvertRealField({field.data(), width}, target) ? 0 : kInputConversionError;
+  if (!ConvertRealField({field.data(), width}, target)) return {kInputConversionError, 0};
+  return {};
 }
 
 }  // namespace records

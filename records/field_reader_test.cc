@@ -32,6 +32,15 @@ std::uint32_t Bits(float f) {
   return bits;
 }
 
+// Most cases read from a terminal, which delivers a typed line whole.
+constexpr bool kTerminal = true;
+
+// The answer read from a terminal keyboard, its status as a number.
+template <typename Target>
+int Read(LineBuffer& buffer, FakeOs& os, DeviceLine& device, Layout layout, Target* target) {
+  return AnswerRead(buffer, os, kKeyboard, kTerminal, device, layout, target).number;
+}
+
 struct Taken {
   int number;
   int os_error;
@@ -42,7 +51,7 @@ class LineBufferTest : public ::testing::Test {
  protected:
   Taken Take() {
     std::string_view line = "untouched";
-    Failure failure = buffer.TakeLine(os, kKeyboard, device, &line);
+    Failure failure = buffer.TakeLine(os, kKeyboard, terminal, device, &line);
     return {failure.number, failure.os_error, failure ? std::string() : std::string(line)};
   }
   // A line expected to come out whole.
@@ -62,6 +71,7 @@ class LineBufferTest : public ::testing::Test {
   FakeOs os;
   LineBuffer buffer;
   DeviceLine device;
+  bool terminal = kTerminal;  // the keyboard is a terminal unless a test says not
 };
 
 // ---------------------------------------------------------------------------
@@ -120,7 +130,7 @@ TEST_F(LineBufferTest, CarriageReturns) {
     DeviceLine device_line;
     fake.QueueRead(kKeyboard, c.typed);
     std::string_view line;
-    EXPECT_FALSE(lines.TakeLine(fake, kKeyboard, device_line, &line)) << c.typed;
+    EXPECT_FALSE(lines.TakeLine(fake, kKeyboard, kTerminal, device_line, &line)) << c.typed;
     EXPECT_EQ(std::string(line), c.line);
   }
   // A CR at the end of one read and the LF in the next: still before the LF.
@@ -235,12 +245,12 @@ TEST_F(LineBufferTest, LongLinesAreReadWhole) {
     for (std::size_t i = 0; i < length; ++i) text += static_cast<char>('a' + i % 26);
     fake.QueueRead(kKeyboard, text + "\nnext\n");
     std::string_view line;
-    Failure failure = lines.TakeLine(fake, kKeyboard, device_line, &line);
+    Failure failure = lines.TakeLine(fake, kKeyboard, kTerminal, device_line, &line);
     EXPECT_FALSE(failure) << length << ": " << failure.number;
     EXPECT_EQ(line.size(), length);
     EXPECT_TRUE(line == text) << length;
     EXPECT_LE(lines.read_ahead(), 5u) << length;
-    EXPECT_FALSE(lines.TakeLine(fake, kKeyboard, device_line, &line));
+    EXPECT_FALSE(lines.TakeLine(fake, kKeyboard, kTerminal, device_line, &line));
     EXPECT_EQ(std::string(line), "next");
   }
 }
@@ -287,6 +297,49 @@ TEST_F(LineBufferTest, ShortReadAfterAFullReadRefusesTheLine) {
   EXPECT_EQ(taken.number, 0);
   EXPECT_TRUE(taken.line == "zztail" || taken.line == "tail") << taken.line;
   ExpectLine("next");
+}
+
+// From a pipe, a socket or a file, a line arrives in the pieces its writer
+// wrote: they make one line whatever their sizes (a terminal's rule above
+// would refuse it, and take the rest as the next answer).
+TEST_F(LineBufferTest, PipedLineInPiecesIsOneLine) {
+  terminal = false;
+  os.QueueRead(kKeyboard, "1");
+  os.QueueRead(kKeyboard, "00\n");
+  os.QueueRead(kKeyboard, "o");
+  os.QueueRead(kKeyboard, "k");
+  os.QueueRead(kKeyboard, "\n");
+  os.QueueRead(kKeyboard, std::string(5000, 'z'));
+  os.QueueRead(kKeyboard, "zz");
+  os.QueueRead(kKeyboard, "tail\nnext\n");
+  ExpectLine("100");
+  ExpectLine("ok");
+  ExpectLine(std::string(5002, 'z') + "tail");
+  ExpectLine("next");
+  // The end of input still drops an unfinished last line.
+  os.QueueRead(kKeyboard, "ab");
+  os.QueueRead(kKeyboard, "c");
+  ExpectFailure(kEndOfInput);
+}
+
+// Past the cap a line is refused, and the rest of it is read and dropped
+// without being stored: the next line is the one after its LF.
+TEST_F(LineBufferTest, LineReachingTheCapIsRefusedAndSkippedWhole) {
+  constexpr std::size_t kCap = LineBuffer::kMaxLineLength;
+  for (bool is_terminal : {false, true}) {
+    SCOPED_TRACE(is_terminal ? "terminal" : "pipe");
+    terminal = is_terminal;
+    os.QueueRead(kKeyboard, std::string(kCap - 1, 'a') + "\n");  // the longest line taken
+    os.QueueRead(kKeyboard, std::string(kCap, 'b') + std::string(3 * kCap, 'c') + "\nnext\n");
+    ExpectLine(std::string(kCap - 1, 'a'));
+    ExpectFailure(kInputRecordTooLong);
+    ExpectLine("next");
+    // A stream that ends inside the refused line: refused, then its end.
+    os.QueueRead(kKeyboard, std::string(kCap + 10, 'd'));
+    os.QueueEnd(kKeyboard);
+    ExpectFailure(kInputRecordTooLong);
+    ExpectFailure(kEndOfInput);
+  }
 }
 
 TEST_F(LineBufferTest, RefusalCountsOnlyTheReadsOfThisTake) {
@@ -446,14 +499,14 @@ TEST(AnswerReadTest, Table) {
       os.QueueRead(kKeyboard, c.typed + line_end + c.typed + line_end + "77\n");
 
       std::int32_t integer = kNoValue;
-      int status = AnswerRead(buffer, os, kKeyboard, device, kAnswerInteger, &integer);
+      int status = Read(buffer, os, device, kAnswerInteger, &integer);
       EXPECT_EQ(status, c.integer_status) << label << " I4";
       if (status == 0) {
         EXPECT_EQ(integer, c.integer) << label << " I4";
       }
 
       float real = 0;
-      status = AnswerRead(buffer, os, kKeyboard, device, kAnswerReal, &real);
+      status = Read(buffer, os, device, kAnswerReal, &real);
       EXPECT_EQ(status, c.real_status) << label << " F10.0";
       if (status == 0 && c.real_status == 0) {
         EXPECT_EQ(Bits(real), Bits(c.real))
@@ -461,7 +514,7 @@ TEST(AnswerReadTest, Table) {
       }
 
       std::int32_t marker = 0;
-      EXPECT_EQ(AnswerRead(buffer, os, kKeyboard, device, kAnswerInteger, &marker), 0) << label;
+      EXPECT_EQ(Read(buffer, os, device, kAnswerInteger, &marker), 0) << label;
       EXPECT_EQ(marker, 77) << label;
       EXPECT_TRUE(os.writes(kScreen).empty()) << label;
     }
@@ -479,7 +532,7 @@ TEST(AnswerReadTest, OverflowLeavesAnInfinityOfTheFieldsSign) {
     DeviceLine device;
     os.QueueRead(kKeyboard, std::string(c.typed) + "\n");
     float real = 0;
-    EXPECT_EQ(AnswerRead(buffer, os, kKeyboard, device, kAnswerReal, &real), 64) << c.typed;
+    EXPECT_EQ(Read(buffer, os, device, kAnswerReal, &real), 64) << c.typed;
     EXPECT_EQ(Bits(real), Bits(c.expected)) << c.typed;
   }
 }
@@ -490,8 +543,8 @@ TEST(AnswerReadTest, AfterStatus64TheNextReadStartsOnTheNextLine) {
   DeviceLine device;
   os.QueueRead(kKeyboard, "abc123\n7\n");
   std::int32_t value = 0;
-  EXPECT_EQ(AnswerRead(buffer, os, kKeyboard, device, kAnswerInteger, &value), 64);
-  EXPECT_EQ(AnswerRead(buffer, os, kKeyboard, device, kAnswerInteger, &value), 0);
+  EXPECT_EQ(Read(buffer, os, device, kAnswerInteger, &value), 64);
+  EXPECT_EQ(Read(buffer, os, device, kAnswerInteger, &value), 0);
   EXPECT_EQ(value, 7);
 }
 
@@ -502,8 +555,8 @@ TEST(AnswerReadTest, AfterStatus64WithTheNextLineStillToCome) {
   os.QueueRead(kKeyboard, "x,12345\n");
   os.QueueRead(kKeyboard, "8\n");
   float value = 0;
-  EXPECT_EQ(AnswerRead(buffer, os, kKeyboard, device, kAnswerReal, &value), 64);
-  EXPECT_EQ(AnswerRead(buffer, os, kKeyboard, device, kAnswerReal, &value), 0);
+  EXPECT_EQ(Read(buffer, os, device, kAnswerReal, &value), 64);
+  EXPECT_EQ(Read(buffer, os, device, kAnswerReal, &value), 0);
   EXPECT_EQ(value, 8.0f);
 }
 
@@ -513,11 +566,11 @@ TEST(AnswerReadTest, OnlyTheFirstBytesOfALongLineMatter) {
   DeviceLine device;
   os.QueueRead(kKeyboard, "12" + std::string(700, 'x') + "\n5\n");
   std::int32_t value = 0;
-  EXPECT_EQ(AnswerRead(buffer, os, kKeyboard, device, kAnswerInteger, &value), 64);
-  EXPECT_EQ(AnswerRead(buffer, os, kKeyboard, device, kAnswerInteger, &value), 0);
+  EXPECT_EQ(Read(buffer, os, device, kAnswerInteger, &value), 64);
+  EXPECT_EQ(Read(buffer, os, device, kAnswerInteger, &value), 0);
   EXPECT_EQ(value, 5);
   os.QueueRead(kKeyboard, "  12" + std::string(700, '9') + "\n");
-  EXPECT_EQ(AnswerRead(buffer, os, kKeyboard, device, kAnswerInteger, &value), 0);
+  EXPECT_EQ(Read(buffer, os, device, kAnswerInteger, &value), 0);
   EXPECT_EQ(value, 12);
 }
 
@@ -528,9 +581,9 @@ TEST(AnswerReadTest, FailuresOfTakingTheLine) {
     LineBuffer buffer;
     DeviceLine device;
     std::int32_t value = 0;
-    EXPECT_EQ(AnswerRead(buffer, os, kKeyboard, device, kAnswerInteger, &value), -1);
+    EXPECT_EQ(Read(buffer, os, device, kAnswerInteger, &value), -1);
     os.QueueRead(kKeyboard, "3\n");
-    EXPECT_EQ(AnswerRead(buffer, os, kKeyboard, device, kAnswerInteger, &value), 0);
+    EXPECT_EQ(Read(buffer, os, device, kAnswerInteger, &value), 0);
     EXPECT_EQ(value, 3);
   }
   {
@@ -540,8 +593,8 @@ TEST(AnswerReadTest, FailuresOfTakingTheLine) {
     DeviceLine device;
     os.QueueRead(kKeyboard, "4");
     float value = 0;
-    EXPECT_EQ(AnswerRead(buffer, os, kKeyboard, device, kAnswerReal, &value), -1);
-    EXPECT_EQ(AnswerRead(buffer, os, kKeyboard, device, kAnswerReal, &value), -1);
+    EXPECT_EQ(Read(buffer, os, device, kAnswerReal, &value), -1);
+    EXPECT_EQ(Read(buffer, os, device, kAnswerReal, &value), -1);
   }
   {
     FakeOs os;
@@ -549,7 +602,10 @@ TEST(AnswerReadTest, FailuresOfTakingTheLine) {
     DeviceLine device;
     os.QueueReadError(kKeyboard, EIO);
     std::int32_t value = 0;
-    EXPECT_EQ(AnswerRead(buffer, os, kKeyboard, device, kAnswerInteger, &value), 39);
+    // The OS error comes back with the status, for the report the caller may make.
+    Failure failure = AnswerRead(buffer, os, kKeyboard, kTerminal, device, kAnswerInteger, &value);
+    EXPECT_EQ(failure.number, 39);
+    EXPECT_EQ(failure.os_error, EIO);
   }
   {
     FakeOs os;
@@ -559,8 +615,8 @@ TEST(AnswerReadTest, FailuresOfTakingTheLine) {
     os.QueueRead(kKeyboard, "2");
     os.QueueRead(kKeyboard, "3\n4\n");
     float value = 0;
-    EXPECT_EQ(AnswerRead(buffer, os, kKeyboard, device, kAnswerReal, &value), 22);
-    EXPECT_EQ(AnswerRead(buffer, os, kKeyboard, device, kAnswerReal, &value), 0);
+    EXPECT_EQ(Read(buffer, os, device, kAnswerReal, &value), 22);
+    EXPECT_EQ(Read(buffer, os, device, kAnswerReal, &value), 0);
     EXPECT_EQ(value, 3.0f);
   }
   {
@@ -572,7 +628,7 @@ TEST(AnswerReadTest, FailuresOfTakingTheLine) {
     os.FailWrites(kScreen, 32);
     os.QueueRead(kKeyboard, "1\n");
     std::int32_t value = 0;
-    EXPECT_EQ(AnswerRead(buffer, os, kKeyboard, device, kAnswerInteger, &value), 38);
+    EXPECT_EQ(Read(buffer, os, device, kAnswerInteger, &value), 38);
   }
 }
 
@@ -583,8 +639,8 @@ TEST(AnswerReadTest, LayoutOfTheOtherKindIsAConversionError) {
   DeviceLine device;
   os.QueueRead(kKeyboard, "1\n2\n");
   std::int32_t value = 0;
-  EXPECT_EQ(AnswerRead(buffer, os, kKeyboard, device, kAnswerReal, &value), 64);
-  EXPECT_EQ(AnswerRead(buffer, os, kKeyboard, device, kAnswerInteger, &value), 0);
+  EXPECT_EQ(Read(buffer, os, device, kAnswerReal, &value), 64);
+  EXPECT_EQ(Read(buffer, os, device, kAnswerInteger, &value), 0);
   EXPECT_EQ(value, 2);
 }
 

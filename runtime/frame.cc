@@ -20,17 +20,12 @@ std::string_view TrimBlanks(std::string_view name) {
   return name;
 }
 
-bool IsStandardHandle(platform::Handle handle) {
-  return handle == platform::kStdin || handle == platform::kStdout || handle == platform::kStderr;
-}
-
 // The device names, in any letter case; any other name is a file.
-enum class Device { kNone, kConsoleOut, kConsoleIn, kPrinter };
+enum class Device { kNone, kConsole, kConsoleOut, kConsoleIn, kPrinter };
 
 Device DeviceOf(std::string_view name) {
-  if (EqualsIgnoringCase(name, "CON") || EqualsIgnoringCase(name, "CONOUT$")) {
-    return Device::kConsoleOut;
-  }
+  if (EqualsIgnoringCase(name, "CON")) return Device::kConsole;
+  if (EqualsIgnoringCase(name, "CONOUT$")) return Device::kConsoleOut;
   if (EqualsIgnoringCase(name, "CONIN$")) return Device::kConsoleIn;
   if (EqualsIgnoringCase(name, "PRN")) return Device::kPrinter;
   return Device::kNone;
@@ -47,11 +42,9 @@ int ReadFailureReport(int failure) {
   return failure == records::kEndOfInput ? kEndOfFileDuringRead : failure;
 }
 
-// The statement waiting for a channel that the closing at the end of the run
-// has claimed never starts: the process is about to end.
-void WaitForEnd(platform::Os& os) {
-  for (;;) os.Yield();
-}
+// How long the interrupt thread waits for the record in flight: a writer
+// stuck on a full pipe must not hold the end of the run back.
+constexpr int kRecordInFlightMilliseconds = 1000;
 
 }  // namespace
 
@@ -66,7 +59,28 @@ int OpenErrorReport(int os_error) {
   return kOpenFailure;
 }
 
-Frame::Frame(platform::Os& os, ExitFunction exit) : os_(os), exit_(exit) {}
+Frame::Frame(platform::Os& os, ExitFunction exit) : os_(os), exit_(exit) {
+  using platform::StandardStream;
+  for (StandardStream stream :
+       {StandardStream::kInput, StandardStream::kOutput, StandardStream::kError}) {
+    standard_handles_[static_cast<std::size_t>(stream)] = os_.StandardHandle(stream);
+  }
+  // Made now, so that a report from a processor exception needs no
+  // allocation to open the file.
+  if (std::optional<std::string> file = os_.GetEnv("QUAV0")) {
+    report_path_ = os_.FullPath(std::string(TrimBlanks(*file)));
+  }
+}
+
+// The handles of the standard streams are never closed; kNoHandle stands for
+// a standard stream that the process does not have.
+bool Frame::IsStandardHandle(platform::Handle handle) const {
+  if (handle == platform::kNoHandle) return true;
+  for (platform::Handle standard : standard_handles_) {
+    if (handle == standard) return true;
+  }
+  return false;
+}
 
 // --- Channels ---
 
@@ -74,7 +88,12 @@ Frame::Frame(platform::Os& os, ExitFunction exit) : os_(os), exit_(exit) {}
 // note on speed in CMakeLists.txt).
 [[gnu::hot]] Channel& Frame::FindChannel(int number) {
   Channel& channel = table_.slot(number);
-  while (channel.busy.exchange(true)) WaitForEnd(os_);
+  // A channel that the closing at the end of the run has claimed is never
+  // used again: the process is about to end.
+  while (channel.busy.exchange(true)) os_.WaitForProcessEnd();
+  // Looked at after the claim: the interrupt thread marks the interruption
+  // before it looks at the claims, so one of the two sees the other.
+  if (interrupting_.load()) [[unlikely]] StandAside(channel);
   if (!channel.present.load()) {
     channel.number = number;
     channel.connected = false;
@@ -84,16 +103,22 @@ Frame::Frame(platform::Os& os, ExitFunction exit) : os_(os), exit_(exit) {}
 }
 
 int Frame::Connect(Channel& channel, const std::string& name, bool for_read, bool create) {
+  using platform::StandardStream;
   channel.read_only = false;
   const Device device = DeviceOf(name);
-  if (device == Device::kConsoleOut) {
-    channel.handle = platform::kStdout;
+  const platform::Handle standard_output = Standard(StandardStream::kOutput);
+  if (device == Device::kConsoleOut ||
+      (device == Device::kConsole && standard_output != platform::kNoHandle)) {
+    channel.handle = standard_output;
   } else if (device == Device::kConsoleIn) {
-    channel.handle = platform::kStdin;
+    channel.handle = Standard(StandardStream::kInput);
   } else {
+    // Opened by name: the printer, a file, or the console of a process
+    // without a standard output.
     const bool printer = device == Device::kPrinter;
     auto open = [&](bool read_only) {
       if (printer) return os_.OpenPrinter(read_only);
+      if (device == Device::kConsole) return os_.OpenConsole(read_only);
       platform::OpenMode mode = read_only ? platform::OpenMode::kReadOnly
                                 : create  ? platform::OpenMode::kReadWriteCreate
                                           : platform::OpenMode::kReadWriteExisting;
@@ -117,14 +142,15 @@ void Frame::Describe(Channel& channel) {
   // A standard stream is asked about once: the dialogue connects the console
   // anew for every table, and the stream does not change under the run.
   StreamDescription asked;
-  StreamDescription& description = IsStandardHandle(channel.handle)
-                                       ? standard_streams_[static_cast<std::size_t>(channel.handle)]
-                                       : asked;
-  if (!description.known) {
-    description = {true, os_.TypeOf(channel.handle), os_.IsTerminal(channel.handle)};
+  StreamDescription* description = &asked;
+  for (std::size_t i = 0; i < standard_handles_.size(); ++i) {
+    if (channel.handle == standard_handles_[i]) description = &standard_streams_[i];
   }
-  channel.stream_type = description.type;
-  channel.is_terminal = description.is_terminal;
+  if (!description->known) {
+    *description = {true, os_.TypeOf(channel.handle), os_.IsTerminal(channel.handle)};
+  }
+  channel.stream_type = description->type;
+  channel.is_terminal = description->is_terminal;
   channel.system_error = 0;
 }
 
@@ -139,10 +165,11 @@ void Frame::ConnectDefault(Channel& channel, bool first_use_is_read) {
       FailOpen(channel, name, error);
     }
   } else {
+    using platform::StandardStream;
     channel.name = channel.number == kKeyboard ? "CONIN$" : "CONOUT$";
-    channel.handle = channel.number == kKeyboard ? platform::kStdin
-                     : channel.number == kScreen ? platform::kStdout
-                                                 : platform::kStderr;
+    channel.handle = Standard(channel.number == kKeyboard ? StandardStream::kInput
+                              : channel.number == kScreen ? StandardStream::kOutput
+                                                          : StandardStream::kError);
     channel.read_only = false;
     Describe(channel);
   }
@@ -177,7 +204,7 @@ void Frame::OpenChannel(int number, std::string_view requested) {
   Release(channel);
 }
 
-bool Frame::CloseSteps(Channel& channel) {
+bool Frame::CloseSteps(Channel& channel, Closing closing) {
   bool ok = true;
   if (channel.carriage == records::CarriageControl::kAsa && channel.link != nullptr) {
     if (records::Failure failure =
@@ -189,12 +216,14 @@ bool Frame::CloseSteps(Channel& channel) {
   ChannelTable::Leave(channel.link);
   channel.link = nullptr;
   if (!IsStandardHandle(channel.handle)) {
-    int error = os_.Close(channel.handle);
+    int error = closing == Closing::kAtFault ? os_.CloseAtFault(channel.handle)
+                                             : os_.Close(channel.handle);
     if (error != 0 && ok) {
       channel.system_error = error > 0 ? static_cast<std::uint32_t>(error) : 0;
       ok = false;
     }
-  } else if (channel.handle == platform::kStdin && channel.input.read_ahead() > 0 &&
+  } else if (channel.handle == Standard(platform::StandardStream::kInput) &&
+             channel.input.read_ahead() > 0 &&
              channel.stream_type == platform::StreamType::kDiskFile) {
     // Give the bytes read ahead back to a later reader of the file. A pipe or
     // a terminal cannot take them back; they are simply not used.
@@ -215,7 +244,7 @@ void Frame::Discard(Channel& channel) {
 
 void Frame::CloseChannel(int number) {
   Channel& channel = FindChannel(number);
-  if (channel.connected && !CloseSteps(channel)) {
+  if (channel.connected && !CloseSteps(channel, Closing::kNormal)) {
     // The channel's name is gone with the close: the report shows "Unknown".
     channel.name = std::string(kUnknownFile);
     Discard(channel);
@@ -226,13 +255,15 @@ void Frame::CloseChannel(int number) {
   Release(channel);
 }
 
-void Frame::ExitClosing() {
+void Frame::ExitClosing() { CloseEveryChannel(Closing::kNormal); }
+
+void Frame::CloseEveryChannel(Closing closing) {
   if (!channels_used_.exchange(false)) return;
   for (int number = 0; number < ChannelTable::kMaxChannels; ++number) {
     Channel& channel = table_.slot(number);
     if (!channel.present.load()) continue;
     if (channel.busy.exchange(true)) continue;  // in a statement on the main thread
-    if (channel.connected && !CloseSteps(channel)) {
+    if (channel.connected && !CloseSteps(channel, closing)) {
       ReportLine line = FormatReportLine(kCloseError, number, kUnknownFile);
       WriteReportLine(line.view());
       End(CodeOf(kCloseError).value());
@@ -281,37 +312,39 @@ void Frame::FreeWrite(int number, std::span<const std::string_view> items) {
 }
 
 template <typename Target>
-int Frame::AnswerReadInto(records::Layout layout, Target* target) {
+records::Failure Frame::AnswerReadInto(records::Layout layout, Target* target) {
   Channel& channel = ForRead();
-  int status =
-      records::AnswerRead(channel.input, os_, channel.handle, channel.link->line, layout, target);
+  records::Failure failure = records::AnswerRead(channel.input, os_, channel.handle,
+                                                 channel.is_terminal, channel.link->line, layout,
+                                                 target);
   Release(channel);
-  if (status != 0 && status != records::kInputConversionError) GiveWayToInterruption();
-  return status;
+  if (failure && failure.number != records::kInputConversionError) GiveWayToInterruption();
+  return failure;
 }
 
-int Frame::AnswerRead(records::Layout layout, std::int32_t* target) {
+records::Failure Frame::AnswerRead(records::Layout layout, std::int32_t* target) {
   return AnswerReadInto(layout, target);
 }
 
-int Frame::AnswerRead(records::Layout layout, float* target) {
+records::Failure Frame::AnswerRead(records::Layout layout, float* target) {
   return AnswerReadInto(layout, target);
 }
 
 void Frame::PauseRead() {
   Channel& channel = ForRead();
   std::string_view line;
-  if (records::Failure failure =
-          channel.input.TakeLine(os_, channel.handle, channel.link->line, &line)) {
+  if (records::Failure failure = channel.input.TakeLine(os_, channel.handle, channel.is_terminal,
+                                                         channel.link->line, &line)) {
     channel.system_error = static_cast<std::uint32_t>(failure.os_error);
     ReportFailure(ReadFailureReport(failure.number), channel);
   }
   Release(channel);
 }
 
-void Frame::FailKeyboardRead(int status) {
+void Frame::FailKeyboardRead(records::Failure failure) {
   Channel& channel = FindChannel(kKeyboard);
-  ReportFailure(ReadFailureReport(status), channel);
+  channel.system_error = static_cast<std::uint32_t>(failure.os_error);
+  ReportFailure(ReadFailureReport(failure.number), channel);
 }
 
 bool Frame::KeyboardIsTerminal() {
@@ -323,26 +356,31 @@ bool Frame::KeyboardIsTerminal() {
 
 // --- Reports and the end of the run ---
 
+// Safe in signal context: no allocation, only an open at the first report.
 void Frame::WriteReportLine(std::string_view line) {
-  if (report_handle_ == platform::kNoHandle) {
-    report_handle_ = platform::kStderr;
-    if (std::optional<std::string> file = os_.GetEnv("QUAV0")) {
-      std::string path = os_.FullPath(std::string(TrimBlanks(*file)));
-      platform::OpenOutcome outcome = os_.Open(path, platform::OpenMode::kWriteAppendCreate);
+  if (!report_target_chosen_) {
+    report_target_chosen_ = true;
+    report_handle_ = Standard(platform::StandardStream::kError);
+    if (!report_path_.empty()) {
+      platform::OpenOutcome outcome = os_.OpenReportFile(report_path_.c_str());
       if (outcome.handle != platform::kNoHandle) report_handle_ = outcome.handle;
     }
   }
-  // A failure to write a report is not reported.
+  // Without a standard error stream the report is lost, quietly; a failure
+  // to write a report is not reported either.
+  if (report_handle_ == platform::kNoHandle) return;
   (void)os_.Write(report_handle_, line.data(), line.size());
 }
 
 // An owed line on the screen gets its LF first, so that the report starts on
 // a new line where the screen and the error stream share the terminal.
 void Frame::SettleScreenBeforeReport() {
+  const platform::Handle standard_output = Standard(platform::StandardStream::kOutput);
+  if (standard_output == platform::kNoHandle) return;
   for (int number : {kScreen, kConsoleReport}) {
     Channel& channel = table_.slot(number);
     if (!channel.present.load() || !channel.connected || channel.link == nullptr) continue;
-    if (channel.handle != platform::kStdout || !records::Owed(channel.link->line.state)) continue;
+    if (channel.handle != standard_output || !records::Owed(channel.link->line.state)) continue;
     if (records::Failure failure =
             records::SettleOwedLine(os_, channel.link->line, channel.handle)) {
       WriteReportLine(
@@ -356,9 +394,22 @@ void Frame::SettleScreenBeforeReport() {
 
 void Frame::GiveWayToInterruption() {
   for (int look = 0; look < 2; ++look) {
-    if (interrupting_.load() || os_.ControlEventArrived()) WaitForEnd(os_);
+    if (interrupting_.load() || os_.ControlEventArrived()) {
+      main_stood_aside_.store(true);
+      os_.WaitForProcessEnd();
+    }
     os_.Yield();  // an event taken but not yet marked gets its moment
   }
+}
+
+void Frame::StandAside(Channel& channel) {
+  Release(channel);
+  main_stood_aside_.store(true);
+  for (;;) os_.WaitForProcessEnd();
+}
+
+bool Frame::MainThreadMayBeWriting() {
+  return !main_stood_aside_.load() && !table_.slot(kKeyboard).busy.load();
 }
 
 void Frame::ReportFailure(int number, Channel& channel) {
@@ -393,8 +444,18 @@ void Frame::StopProgram() {
   End(0);
 }
 
+void Frame::ProcessorExceptionReport(int number) {
+  ReportLine line = FormatReportLine(number, 0, {});
+  WriteReportLine(line.view());
+  CloseEveryChannel(Closing::kAtFault);
+  End(CodeOf(number).value());
+}
+
 void Frame::ConsoleInterrupt(platform::ControlEvent event) {
   interrupting_.store(true);
+  for (int waited = 0; waited < kRecordInFlightMilliseconds && MainThreadMayBeWriting(); ++waited) {
+    os_.Sleep(1);
+  }
   std::string_view word = kControlC;
   std::uint32_t status = 0;
   switch (event) {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "platform/os.h"
@@ -33,15 +34,15 @@ class Frame {
   // One record from character items, on a channel with list carriage control.
   void FreeWrite(int channel, std::span<const std::string_view> items);
   void LaidOutWrite(int channel, records::Layout layout, std::span<const records::Item> items);
-  // Answer reads on the keyboard (channel 5): 0, or the failure as a status
-  // (-1, 22, 38, 39, 64); never a report.
-  int AnswerRead(records::Layout layout, std::int32_t* target);
-  int AnswerRead(records::Layout layout, float* target);
+  // Answer reads on the keyboard (channel 5): no failure, or the failure as a
+  // status (-1, 22, 38, 39, 64) with the OS error behind it; never a report.
+  records::Failure AnswerRead(records::Layout layout, std::int32_t* target);
+  records::Failure AnswerRead(records::Layout layout, float* target);
   // Reads one keyboard line and ignores it; a failure ends the run.
   void PauseRead();
   // Ends the run with the report for a failed keyboard read (24 for the end
-  // of input).
-  [[noreturn]] void FailKeyboardRead(int status);
+  // of input), after the OS's text for its error where it has one.
+  [[noreturn]] void FailKeyboardRead(records::Failure failure);
   // Whether the keyboard (channel 5) is a terminal; connects it if needed.
   bool KeyboardIsTerminal();
 
@@ -58,11 +59,18 @@ class Frame {
   // A failure makes the plain report 28 and ends the run at once.
   void ExitClosing();
   // Control-C, control-Break, window closed: report 200, closing, status
-  // 0, 1, 2. Runs on the interrupt thread.
+  // 0, 1, 2. Runs on the interrupt thread. The main thread finishes the
+  // statement it is writing and starts no other (a read that waits for the
+  // keyboard is not waited for, nor a write for longer than about a second),
+  // so that the report and the closing come after whole records only.
   [[noreturn]] void ConsoleInterrupt(platform::ControlEvent event);
-  // A report that belongs to no channel (201, the processor exceptions): the
-  // report line, then for a severe one the closing and the end of the run.
+  // A report that belongs to no channel (201, 200): the report line, then for
+  // a severe one the closing and the end of the run.
   void PlainReport(int number, std::string_view word = {});
+  // A processor exception (157, 165, 168), from signal context: the report
+  // line and the closing with the OS calls that are safe there (a printer
+  // command is not waited for), then the end of the run.
+  [[noreturn]] void ProcessorExceptionReport(int number);
 
   platform::Os& os() { return os_; }
 
@@ -73,7 +81,7 @@ class Frame {
   Channel& ForWrite(int number);
   Channel& ForRead();
   template <typename Target>
-  int AnswerReadInto(records::Layout layout, Target* target);
+  records::Failure AnswerReadInto(records::Layout layout, Target* target);
   void ConnectDefault(Channel& channel, bool first_use_is_read);
   // Takes the stream's properties from the OS.
   void Describe(Channel& channel);
@@ -85,11 +93,24 @@ class Frame {
   // Connects `channel` to `name` (devices or files); returns the OS error of a
   // failed open, or 0.
   int Connect(Channel& channel, const std::string& name, bool for_read, bool create);
+  bool IsStandardHandle(platform::Handle handle) const;
+  platform::Handle Standard(platform::StandardStream stream) const {
+    return standard_handles_[static_cast<std::size_t>(stream)];
+  }
   // Closing steps shared by CloseChannel and ExitClosing: settles the line,
   // leaves the link, closes the handle, gives back read-ahead. Returns false
   // when a step failed (the OS error is left in the channel).
-  bool CloseSteps(Channel& channel);
+  enum class Closing { kNormal, kAtFault };
+  bool CloseSteps(Channel& channel, Closing closing);
+  void CloseEveryChannel(Closing closing);
   void Discard(Channel& channel);
+
+  // Once the interruption has begun: the channel claimed for a statement is
+  // given back and the main thread waits for the end of the process.
+  [[noreturn]] void StandAside(Channel& channel);
+  // Whether the main thread may still be writing a record (it has not stood
+  // aside, and it does not wait for a keyboard line).
+  bool MainThreadMayBeWriting();
 
   [[noreturn]] void ReportFailure(int number, Channel& channel);
   // A failure that a console control event caused (the terminal hung up, a
@@ -105,11 +126,19 @@ class Frame {
   ChannelTable table_;
   std::atomic<bool> stopping_{false};
   std::atomic<bool> channels_used_{false};
+  // Set by the interrupt thread when the interruption begins; the main thread
+  // looks at it once per statement.
   std::atomic<bool> interrupting_{false};
+  std::atomic<bool> main_stood_aside_{false};
+  // The standard input, output and error handles, kNoHandle for a stream
+  // that the process started without.
+  std::array<platform::Handle, 3> standard_handles_;
   // Where reports go: the standard error stream, or the file named by QUAV0
-  // once the first report is made.
+  // (its full path made at start, the file opened at the first report).
+  bool report_target_chosen_ = false;
   platform::Handle report_handle_ = platform::kNoHandle;
-  // What the OS said of the standard streams (handles 0, 1, 2).
+  std::string report_path_;
+  // What the OS said of the standard streams.
   struct StreamDescription {
     bool known = false;
     platform::StreamType type = platform::StreamType::kUnknown;

@@ -140,7 +140,7 @@ class FrameTest : public ::testing::Test {
     frame_.FreeWrite(channel, std::span<const std::string_view>(items.begin(), items.size()));
   }
   void Write(int channel, records::Layout layout) { frame_.LaidOutWrite(channel, layout, {}); }
-  int ReadInteger(std::int32_t* value) { return frame_.AnswerRead(kAnswerInteger, value); }
+  int ReadInteger(std::int32_t* value) { return frame_.AnswerRead(kAnswerInteger, value).number; }
 
   std::string out() const { return os_.written(kStdout); }
   std::string err() const { return os_.written(kStderr); }
@@ -755,7 +755,7 @@ TEST(FrameReadAheadTest, NotGivenBackForAPipeOrATerminal) {
     os.QueueRead(kStdin, "12\n34\n");
     Frame frame(os, ThrowingExit);
     std::int32_t value = 0;
-    EXPECT_EQ(frame.AnswerRead(kAnswerInteger, &value), 0);
+    EXPECT_EQ(frame.AnswerRead(kAnswerInteger, &value).number, 0);
     EXPECT_EQ(ExitOf([&] { frame.StopProgram(); }), Status(0));
     EXPECT_TRUE(os.seeks.empty());
     EXPECT_EQ(os.written(kStderr), "");
@@ -916,7 +916,7 @@ TEST(ConsoleInterruptTest, BusyKeyboardIsNotTouched) {
   os.QueueRead(kStdin, "1\n2");
   Frame frame(os, ThrowingExit);
   std::int32_t value = 0;
-  EXPECT_EQ(frame.AnswerRead(kAnswerInteger, &value), 0);
+  EXPECT_EQ(frame.AnswerRead(kAnswerInteger, &value).number, 0);
   frame.OpenChannel(9, "PRN");
   os.BeforeRead(kStdin, [&] { frame.ConsoleInterrupt(platform::ControlEvent::kBreak); });
   EXPECT_EQ(ExitOf([&] { frame.PauseRead(); }), Status(1));
@@ -1142,7 +1142,7 @@ TEST(Quav5Test, AnswersAreReadFromTheFile) {
   os.QueueRead(kFirstOpened, "42\n");
   Frame frame(os, ThrowingExit);
   std::int32_t value = 0;
-  EXPECT_EQ(frame.AnswerRead(kAnswerInteger, &value), 0);
+  EXPECT_EQ(frame.AnswerRead(kAnswerInteger, &value).number, 0);
   EXPECT_EQ(value, 42);
   EXPECT_EQ(os.opened, std::vector<std::string>{"/cwd/answers.txt"});
   ASSERT_EQ(os.open_modes.size(), 1u);
@@ -1193,12 +1193,24 @@ TEST_F(FrameTest, PauseReadOfControlZIsReport24) {
   EXPECT_EQ(err(), "quavex: severe (24): end-of-file during read, unit 5, file CONIN$\r\n");
 }
 
-// A line that does not come whole: a second short read is report 22.
+// A line that a terminal does not deliver whole (a second short read) is
+// report 22; from a pipe the pieces make one line.
 TEST_F(FrameTest, PauseReadOfARefusedLineIsReport22) {
+  os_.SetTerminal(kStdin, true);
   os_.QueueRead(kStdin, "abc");
   os_.QueueRead(kStdin, "def");
   EXPECT_EQ(ExitOf([&] { frame_.PauseRead(); }), Status(0xC0000016u));
   EXPECT_EQ(err(), "quavex: severe (22): input record too long, unit 5, file CONIN$\r\n");
+}
+
+TEST_F(FrameTest, PipedKeyboardLineInPiecesIsOneAnswer) {
+  os_.SetType(kStdin, platform::StreamType::kPipe);
+  os_.QueueRead(kStdin, "1");
+  os_.QueueRead(kStdin, "00");
+  os_.QueueRead(kStdin, "\n");
+  std::int32_t value = 0;
+  EXPECT_EQ(ReadInteger(&value), 0);
+  EXPECT_EQ(value, 100);
 }
 
 // A prompt on channel 6 leaves its line open without a debt: no LF before
@@ -1261,14 +1273,14 @@ TEST(FrameAnswerReadTest, FailuresComeBackAsStatusesWithoutAReport) {
     std::int32_t value = 0;
     std::optional<std::uint32_t> exit;
     int status = 0;
-    exit = ExitOf([&] { status = frame.AnswerRead(kAnswerInteger, &value); });
+    exit = ExitOf([&] { status = frame.AnswerRead(kAnswerInteger, &value).number; });
     EXPECT_EQ(exit, std::nullopt);
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(os.written(kStderr), "");
     EXPECT_EQ(os.written(kStdout), "");
     // The channel was released: the next read works.
     os.QueueRead(kStdin, "8\n");
-    EXPECT_EQ(frame.AnswerRead(kAnswerInteger, &value), 0);
+    EXPECT_EQ(frame.AnswerRead(kAnswerInteger, &value).number, 0);
     EXPECT_EQ(value, 8);
   }
 }
@@ -1288,23 +1300,27 @@ TEST_F(FrameTest, RealAnswerRead) {
   os_.QueueRead(kStdin, "12.5\n");
   constexpr records::CodedLayout kAnswerReal = Encode({BN(), records::F(10, 0)});
   float value = 0;
-  EXPECT_EQ(frame_.AnswerRead(kAnswerReal, &value), 0);
+  EXPECT_EQ(frame_.AnswerRead(kAnswerReal, &value).number, 0);
   EXPECT_EQ(value, 12.5f);
 }
 
 TEST_F(FrameTest, FailKeyboardReadEndsWithTheReport) {
   std::int32_t value = 0;
   EXPECT_EQ(ReadInteger(&value), -1);
-  EXPECT_EQ(ExitOf([&] { frame_.FailKeyboardRead(records::kEndOfInput); }), Status(kStatus24));
+  EXPECT_EQ(ExitOf([&] { frame_.FailKeyboardRead({records::kEndOfInput, 0}); }), Status(kStatus24));
   EXPECT_EQ(err(), "quavex: severe (24): end-of-file during read, unit 5, file CONIN$\r\n");
 }
 
-TEST_F(FrameTest, FailKeyboardReadOfAReadError) {
+// The OS's text for the read's error comes first, as for every failure with one.
+TEST_F(FrameTest, FailKeyboardReadOfAReadErrorShowsTheOsText) {
   std::int32_t value = 0;
-  os_.QueueReadError(kStdin, EIO);
-  EXPECT_EQ(ReadInteger(&value), 39);
-  EXPECT_EQ(ExitOf([&] { frame_.FailKeyboardRead(39); }), Status(kStatus39));
-  EXPECT_EQ(err(), "quavex: severe (39): error during read, unit 5, file CONIN$\r\n");
+  os_.QueueReadError(kStdin, EACCES);
+  records::Failure failure = frame_.AnswerRead(kAnswerInteger, &value);
+  EXPECT_EQ(failure.number, 39);
+  EXPECT_EQ(ExitOf([&] { frame_.FailKeyboardRead(failure); }), Status(kStatus39));
+  EXPECT_EQ(err(),
+            "quavex: Permission denied\r\n"
+            "quavex: severe (39): error during read, unit 5, file CONIN$\r\n");
 }
 
 }  // namespace

@@ -16,14 +16,11 @@ void OnControlEvent(platform::ControlEvent event) { g_frame->ConsoleInterrupt(ev
 void OnProcessorException(platform::ProcessorException kind) {
   switch (kind) {
     case platform::ProcessorException::kAccessViolation:
-      g_frame->PlainReport(kAccessViolation);
-      break;
+      g_frame->ProcessorExceptionReport(kAccessViolation);
     case platform::ProcessorException::kIllegalInstruction:
-      g_frame->PlainReport(kIllegalInstruction);
-      break;
+      g_frame->ProcessorExceptionReport(kIllegalInstruction);
     case platform::ProcessorException::kArithmetic:
-      g_frame->PlainReport(kArithmeticException);
-      break;
+      g_frame->ProcessorExceptionReport(kArithmeticException);
   }
 }
 
@@ -60,7 +57,8 @@ bool ConsoleWantsUtf8(platform::Os& os) {
   if (std::optional<std::string> setting = os.GetEnv("QUA_CONSOLE_UTF8")) {
     return SwitchIsTrue(setting);
   }
-  return os.IsTerminal(platform::kStdout) && platform::LocaleIsUtf8();
+  return os.IsTerminal(os.StandardHandle(platform::StandardStream::kOutput)) &&
+         platform::LocaleIsUtf8();
 }
 
 void StartRun(MainRoutine main_routine) {
@@ -75,7 +73,11 @@ void StartRun(MainRoutine main_routine) {
   // Once more after the set-up: no flag pending and every exception masked
   // when the main routine starts.
   platform::SetFloatingPointEnvironment();
-  if (ConsoleWantsUtf8(os)) os.RenderShiftJisAsUtf8(platform::kStdout);
+  const platform::Handle screen = os.StandardHandle(platform::StandardStream::kOutput);
+  if (ConsoleWantsUtf8(os)) os.RenderShiftJisAsUtf8(screen);
+  // A terminal erases without moving the cursor: the text after the erase
+  // is to start at the top of a fresh screen.
+  if (os.IsTerminal(screen)) os.RenderEraseWithCursorHome(screen);
   if (!SwitchIsTrue(os.GetEnv("QUA_IGNORE_EXCEPTIONS"))) {
     platform::CatchProcessorExceptions(OnProcessorException);
   }

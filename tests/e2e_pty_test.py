@@ -24,8 +24,9 @@ from e2e_support import (CONTROL_BREAK, CONTROL_C, EOF_REPORT, PROMPT_DESTINATIO
 
 
 def tty(data):
-    """Bytes as a terminal with ONLCR passes them: LF becomes CR LF."""
-    return data.replace(b"\n", b"\r\n")
+    """Bytes as a terminal with ONLCR passes them (LF becomes CR LF), the
+    program having homed the cursor with each screen erase."""
+    return e.on_terminal(data).replace(b"\n", b"\r\n")
 
 
 class PtyCase(e.E2ECase):

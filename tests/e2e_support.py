@@ -340,6 +340,12 @@ def table_bytes(tmin, tmax, pitch, notices):
 ERASE = b" \x1b[2J\r\n"
 
 
+def on_terminal(data):
+    """What a terminal is sent for the program's bytes: the screen erase also
+    homes the cursor, so that the text after it starts at the top."""
+    return data.replace(b"\x1b[2J", b"\x1b[H\x1b[2J")
+
+
 class Screen:
     """Builds expected standard output: free-form writes are blank + text +
     CR LF, an empty line CR LF, a prompt its literal alone (a piped answer is

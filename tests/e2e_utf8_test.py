@@ -186,7 +186,7 @@ class Utf8TerminalTest(unittest.TestCase):
         # LF, FF and ESC in place.
         out, status = spawn_through_pty(environment("C.UTF-8"), "utf-8", raw=True)
         self.assertEqual(status, 0)
-        self.assertEqual(out, reference_utf8())
+        self.assertEqual(out, e.on_terminal(reference_utf8()))
 
 class TypedAnswerTest(unittest.TestCase):
     """What the user types reaches the answer read unconverted."""
@@ -215,12 +215,13 @@ class TypedAnswerTest(unittest.TestCase):
 
 
 class ShiftJisBytesTest(unittest.TestCase):
-    """Everything but a UTF-8 terminal gets the exact Shift-JIS bytes."""
+    """Everything but a UTF-8 terminal gets the exact Shift-JIS bytes (on a
+    terminal, the screen erase also homes the cursor)."""
 
     def test_pty_with_lang_c(self):
         out, status = spawn_through_pty(environment("C"), "cp932", raw=True)
         self.assertEqual(status, 0)
-        self.assertEqual(out, reference())
+        self.assertEqual(out, e.on_terminal(reference()))
 
     def test_pty_with_lang_c_and_echo(self):
         out, status = spawn_through_pty(environment("C"), "cp932")
@@ -236,7 +237,7 @@ class ShiftJisBytesTest(unittest.TestCase):
                 out, status = spawn_through_pty(
                     environment("C.UTF-8", QUA_CONSOLE_UTF8=value), "cp932", raw=True)
                 self.assertEqual(status, 0)
-                self.assertEqual(out, reference())
+                self.assertEqual(out, e.on_terminal(reference()))
 
     def test_pipe_with_utf8_locale(self):
         result = e.run(e.answers(*ANSWERS), env=environment("C.UTF-8"))
@@ -267,7 +268,7 @@ class SwitchOnTest(unittest.TestCase):
         out, status = spawn_through_pty(environment("C.UTF-8", QUA_CONSOLE_UTF8="yes"), "utf-8",
                                         raw=True)
         self.assertEqual(status, 0)
-        self.assertEqual(out, reference_utf8())
+        self.assertEqual(out, e.on_terminal(reference_utf8()))
 
 
 @unittest.skipUnless(shutil.which("tmux"), "tmux is not installed")
@@ -354,6 +355,10 @@ class TmuxScreenTest(unittest.TestCase):
         # comes after it.
         lines = self.wait_for_prompt(e.PROMPT_NEXT)
         self.assertEqual(self.cursor_x(), 30)
+        # The erase homed the cursor: the table starts at the top of the
+        # screen, below the erase's own line.
+        self.assertEqual(lines[0], "")
+        self.assertIn("***** Morvandelquistor(Ver.1.10) *****", lines[1])
         for menu_line in e.END_MENU:
             self.assertIn(" " + menu_line, lines)
             self.assertEqual(display_width(menu_line), 27, menu_line)

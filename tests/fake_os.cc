@@ -45,6 +45,12 @@ int FakeOs::Close(platform::Handle handle) {
   return it == close_errors_.end() ? 0 : it->second;
 }
 
+int FakeOs::CloseAtFault(platform::Handle handle) {
+  closed_at_fault.push_back(handle);
+  auto it = close_errors_.find(handle);
+  return it == close_errors_.end() ? 0 : it->second;
+}
+
 int FakeOs::SeekBack(platform::Handle handle, std::size_t bytes) {
   seeks.emplace_back(handle, bytes);
   return seek_error_.value_or(0);
@@ -80,6 +86,22 @@ platform::OpenOutcome FakeOs::OpenPrinter(bool read_only) {
   open_modes.push_back(read_only ? platform::OpenMode::kReadOnly
                                  : platform::OpenMode::kWriteAppendCreate);
   return NextOpen("PRN");
+}
+
+platform::OpenOutcome FakeOs::OpenConsole(bool read_only) {
+  open_modes.push_back(read_only ? platform::OpenMode::kReadOnly
+                                 : platform::OpenMode::kReadWriteCreate);
+  return NextOpen("CON");
+}
+
+platform::OpenOutcome FakeOs::OpenReportFile(const char* path) {
+  open_modes.push_back(platform::OpenMode::kWriteAppendCreate);
+  return NextOpen(path);
+}
+
+platform::Handle FakeOs::StandardHandle(platform::StandardStream stream) {
+  const auto index = static_cast<std::size_t>(stream);
+  return standard_closed_[index] ? platform::kNoHandle : static_cast<platform::Handle>(index);
 }
 
 std::optional<std::string> FakeOs::GetEnv(const char* name) {

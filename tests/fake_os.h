@@ -19,6 +19,11 @@ struct ProcessExit {
 };
 [[noreturn]] void ThrowingExit(std::uint32_t status);
 
+// What the fake throws where a thread would wait for the end of the process.
+struct WaitingForTheEnd : std::runtime_error {
+  WaitingForTheEnd() : std::runtime_error("waiting for the end of the process") {}
+};
+
 class FakeOs : public platform::Os {
  public:
   // One scripted outcome of a read: bytes (at most the size asked, the rest
@@ -55,30 +60,46 @@ class FakeOs : public platform::Os {
   void FailOpens(std::vector<int> errors) { open_errors_ = std::deque<int>(errors.begin(), errors.end()); }
 
   void SetTerminal(platform::Handle handle, bool terminal) { terminals_[handle] = terminal; }
+  // The process started without this standard stream.
+  void CloseStandardStream(platform::StandardStream stream) {
+    standard_closed_[static_cast<std::size_t>(stream)] = true;
+  }
   void SetType(platform::Handle handle, platform::StreamType type) { types_[handle] = type; }
   void SetEnv(const std::string& name, std::string value) { env_[name] = std::move(value); }
 
   std::vector<platform::Handle> closed;
+  std::vector<platform::Handle> closed_at_fault;
   std::vector<std::pair<platform::Handle, std::size_t>> seeks;
   std::vector<std::string> opened;  // paths, "PRN" for the printer
   int yields = 0;
+  int sleeps = 0;  // milliseconds asked for
   int type_queries = 0;  // calls of TypeOf
 
   // platform::Os
   platform::ReadOutcome Read(platform::Handle handle, char* buffer, std::size_t size) override;
   int Write(platform::Handle handle, const char* data, std::size_t size) override;
   int Close(platform::Handle handle) override;
+  int CloseAtFault(platform::Handle handle) override;
   int SeekBack(platform::Handle handle, std::size_t bytes) override;
   bool IsTerminal(platform::Handle handle) override;
   platform::StreamType TypeOf(platform::Handle handle) override;
   platform::OpenOutcome Open(const std::string& path, platform::OpenMode mode) override;
   platform::OpenOutcome OpenPrinter(bool read_only) override;
+  platform::OpenOutcome OpenConsole(bool read_only) override;  // opened as "CON"
+  platform::OpenOutcome OpenReportFile(const char* path) override;
+  platform::Handle StandardHandle(platform::StandardStream stream) override;
   std::optional<std::string> GetEnv(const char* name) override;
   std::string FullPath(const std::string& name) override { return "/cwd/" + name; }
   std::optional<std::string> ErrorText(int error) override;
   void Yield() override { ++yields; }
+  void Sleep(int milliseconds) override { sleeps += milliseconds; }
+  // A thread that would wait for the end of the process for good: the test
+  // goes on from where it was called.
+  void WaitForProcessEnd() override { throw WaitingForTheEnd{}; }
   void RenderShiftJisAsUtf8(platform::Handle handle) override { utf8_handle = handle; }
   platform::Handle utf8_handle = platform::kNoHandle;
+  void RenderEraseWithCursorHome(platform::Handle handle) override { erase_handle = handle; }
+  platform::Handle erase_handle = platform::kNoHandle;
   bool ControlEventArrived() override { return control_event_arrived; }
   bool control_event_arrived = false;
 
@@ -97,6 +118,7 @@ class FakeOs : public platform::Os {
   std::map<std::string, std::string> env_;
   std::deque<int> open_errors_;
   std::optional<int> seek_error_;
+  bool standard_closed_[3] = {false, false, false};
   platform::Handle next_handle_ = 10;
 };
 
