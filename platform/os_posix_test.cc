@@ -1,6 +1,7 @@
-// The UTF-8 rendering of the Shift-JIS console output: the
-// conversion through iconv, the locale test, the console switch, and the
-// rendering of writes on the real OS.
+// The real OS: the UTF-8 rendering of the Shift-JIS console output (the
+// conversion through iconv, the locale test, the console switch, the
+// rendering of writes), the terminal's screen erase, the rule of one writer
+// per file, and full paths.
 //
 // The Shift-JIS inputs are byte literals and the expected UTF-8 texts are the
 // program's Japanese written as u8 literals, so that neither side comes
@@ -14,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -397,6 +399,93 @@ TEST_F(RenderedWriteTest, OtherHandlesGetTheShiftJisBytes) {
   std::string record = " " + std::string(kDialogueTexts[1].shift_jis);
   ASSERT_EQ(SystemOs().Write(plain_[1], record.data(), record.size()), 0);
   EXPECT_EQ(Drain(plain_[0]), record);
+}
+
+// --- The real OS: one writer per file ---
+
+class OpenFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/morv-open-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    path_ = dir_ + "/file";
+    WriteFile(path_, "keep");
+  }
+  void TearDown() override {
+    for (Handle handle : handles_) SystemOs().Close(handle);
+    unlink((dir_ + "/link").c_str());
+    unlink(path_.c_str());
+    rmdir(dir_.c_str());
+  }
+  static void WriteFile(const std::string& path, const std::string& bytes) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+  }
+  std::string Contents() const {
+    std::string bytes;
+    int fd = open(path_.c_str(), O_RDONLY);
+    char buffer[64];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(n));
+    close(fd);
+    return bytes;
+  }
+  // The error of an open, 0 when it succeeds (the handle is kept to close).
+  int OpenError(const std::string& path, OpenMode mode) {
+    OpenOutcome outcome = SystemOs().Open(path, mode);
+    if (outcome.handle != kNoHandle) handles_.push_back(outcome.handle);
+    return outcome.handle == kNoHandle ? outcome.error : 0;
+  }
+  void CloseAll() {
+    for (Handle handle : handles_) EXPECT_EQ(SystemOs().Close(handle), 0);
+    handles_.clear();
+  }
+
+  std::string dir_;
+  std::string path_;
+  std::vector<Handle> handles_;
+};
+
+TEST_F(OpenFilesTest, ReadersShareAFileAWriterHasItAlone) {
+  const int busy = ErrorNumbers().sharing_violation;
+  EXPECT_EQ(OpenError(path_, OpenMode::kReadOnly), 0);
+  EXPECT_EQ(OpenError(path_, OpenMode::kReadOnly), 0);
+  EXPECT_EQ(OpenError(path_, OpenMode::kReadWriteCreate), busy);
+  EXPECT_EQ(OpenError(path_, OpenMode::kWriteAppendCreate), busy);
+  EXPECT_EQ(Contents(), "keep");  // the refused open did not empty it
+  CloseAll();
+
+  EXPECT_EQ(OpenError(path_, OpenMode::kReadWriteCreate), 0);
+  EXPECT_EQ(Contents(), "");  // emptied once it was the only open
+  EXPECT_EQ(OpenError(path_, OpenMode::kReadOnly), busy);
+  EXPECT_EQ(OpenError(path_, OpenMode::kWriteAppendCreate), busy);
+  // The same file under another name is still the same file.
+  ASSERT_EQ(symlink(path_.c_str(), (dir_ + "/link").c_str()), 0);
+  EXPECT_EQ(OpenError(dir_ + "/link", OpenMode::kReadOnly), busy);
+  CloseAll();
+  EXPECT_EQ(OpenError(path_, OpenMode::kWriteAppendCreate), 0);
+}
+
+TEST_F(OpenFilesTest, DevicesAreEveryonesToWrite) {
+  EXPECT_EQ(OpenError("/dev/null", OpenMode::kReadWriteCreate), 0);
+  EXPECT_EQ(OpenError("/dev/null", OpenMode::kWriteAppendCreate), 0);
+}
+
+// --- The real OS: full paths ---
+
+TEST(FullPathTest, DotAndDotDotComponentsAreRemoved) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/a/./b/../c", "/a/c"}, {"/a/b/..", "/a"},  {"/../x", "/x"}, {"/a/../..", "/"},
+      {"//a//b/", "/a/b/"},    {"/a/./", "/a/"},   {"/", "/"},      {"/a/..b/.c", "/a/..b/.c"},
+  };
+  for (const auto& [name, full] : cases) EXPECT_EQ(SystemOs().FullPath(name), full) << name;
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  std::string base = std::string(cwd) == "/" ? "" : std::string(cwd);
+  EXPECT_EQ(SystemOs().FullPath("sub/./x/../missing"), base + "/sub/missing");
+  EXPECT_EQ(SystemOs().FullPath("./file"), base + "/file");
 }
 
 }  // namespace

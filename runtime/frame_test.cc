@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -15,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -37,6 +41,7 @@ using records::NoAdvance;
 using testing_support::FakeOs;
 using testing_support::ProcessExit;
 using testing_support::ThrowingExit;
+using testing_support::WaitingForTheEnd;
 
 constexpr std::uint32_t kStatus24 = 0xC0000018u;
 constexpr std::uint32_t kStatus28 = 0xC000001Cu;
@@ -905,6 +910,7 @@ TEST(ConsoleInterruptTest, AtThePaperPromptSkipsTheBusyKeyboard) {
   EXPECT_EQ(os.closed, std::vector<Handle>{kFirstOpened});
   EXPECT_EQ(os.written(kFirstOpened), "");
   EXPECT_EQ(os.written(kStderr), "quavex: error (200): program aborting due to control-C event\r\n");
+  EXPECT_EQ(os.sleeps, 0);  // a read waiting for the keyboard is not waited for
 }
 
 // The same with the keyboard on the standard input, a disk file with a byte
@@ -922,6 +928,133 @@ TEST(ConsoleInterruptTest, BusyKeyboardIsNotTouched) {
   EXPECT_EQ(ExitOf([&] { frame.PauseRead(); }), Status(1));
   EXPECT_TRUE(os.seeks.empty());
   EXPECT_EQ(os.closed, std::vector<Handle>{kFirstOpened});
+}
+
+// The fake OS for two real threads: its calls one at a time, Sleep a real
+// pause, and a thread that waits for the end of the process blocked until
+// the test lets it go.
+class ThreadedOs : public HookedOs {
+ public:
+  int Write(Handle handle, const char* data, std::size_t size) override {
+    std::lock_guard lock(mutex_);
+    return HookedOs::Write(handle, data, size);
+  }
+  int Close(Handle handle) override {
+    std::lock_guard lock(mutex_);
+    return HookedOs::Close(handle);
+  }
+  void Sleep(int milliseconds) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  }
+  void WaitForProcessEnd() override {
+    std::unique_lock lock(mutex_);
+    waiting_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return ended_; });
+    throw WaitingForTheEnd{};
+  }
+  bool waiting() {
+    std::lock_guard lock(mutex_);
+    return waiting_;
+  }
+  void EndProcess() {
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+    changed_.notify_all();
+  }
+  std::vector<std::string> Log() {
+    std::lock_guard lock(mutex_);
+    return log;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool waiting_ = false;
+  bool ended_ = false;
+};
+
+// The interruption while the main thread writes a table to the printer: the
+// record in flight is finished, no statement starts after it, and only then
+// come the report and the closing, which pays the line and closes the printer
+// as after any table. Nothing of the table follows the report.
+TEST(ConsoleInterruptTest, WaitsForTheRecordInFlightAndStopsTheTable) {
+  ThreadedOs os;
+  Frame frame(os, ThrowingExit);
+  frame.OpenChannel(9, "PRN");
+  std::atomic<int> records{0};
+  std::thread main_thread([&] {
+    try {
+      for (;;) {
+        frame.LaidOutWrite(9, kAsaLine, {});
+        ++records;
+      }
+    } catch (const WaitingForTheEnd&) {
+    }
+  });
+  while (records.load() < 50) std::this_thread::yield();
+  std::optional<std::uint32_t> status =
+      ExitOf([&] { frame.ConsoleInterrupt(platform::ControlEvent::kInterrupt); });
+  const bool stood_aside = os.waiting();
+  os.EndProcess();
+  main_thread.join();
+  EXPECT_EQ(status, Status(0));
+  EXPECT_TRUE(stood_aside);
+
+  const std::vector<std::string> log = os.Log();
+  const std::string report = "w2:quavex: error (200): program aborting due to control-C event\r\n";
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()),
+            (std::vector<std::string>{report, "w10:\n", "c10"}));
+  int table_records = 0;
+  for (auto it = log.begin(); it != log.end() - 3; ++it) {
+    ASSERT_TRUE(*it == "w10:TABLE\r" || *it == "w10:\nTABLE\r") << *it;
+    ++table_records;
+  }
+  EXPECT_EQ(table_records, records.load());
+}
+
+// A write that does not end (a full pipe whose reader has stopped) holds the
+// end back for about a second only; its channel, busy, is not closed.
+TEST(ConsoleInterruptTest, WaitsForAStuckWriteAboutASecond) {
+  HookedOs os;
+  Frame frame(os, ThrowingExit);
+  frame.OpenChannel(9, "PRN");
+  os.BeforeWrite(kFirstOpened, [&] { frame.ConsoleInterrupt(platform::ControlEvent::kBreak); });
+  EXPECT_EQ(ExitOf([&] { frame.LaidOutWrite(9, kAsaLine, {}); }), Status(1));
+  EXPECT_EQ(os.sleeps, 1000);
+  EXPECT_TRUE(os.closed.empty());
+  EXPECT_EQ(os.written(kStderr),
+            "quavex: error (200): program aborting due to control-BREAK event\r\n");
+}
+
+// A statement that the main thread begins once the interruption has started
+// writes nothing: the channel is given back and the thread waits for the
+// end, which lets the interruption go on at once.
+TEST(ConsoleInterruptTest, NoStatementStartsOnceItHasBegun) {
+  struct MainMovesOnOs : HookedOs {
+    std::function<void()> during_wait;
+    void Sleep(int milliseconds) override {
+      HookedOs::Sleep(milliseconds);
+      if (during_wait) std::exchange(during_wait, nullptr)();
+    }
+  } os;
+  Frame frame(os, ThrowingExit);
+  frame.OpenChannel(0, "CON");
+  bool stood_aside = false;
+  os.during_wait = [&] {
+    try {
+      frame.LaidOutWrite(0, kAsaLine, {});
+    } catch (const WaitingForTheEnd&) {
+      stood_aside = true;
+    }
+  };
+  EXPECT_EQ(ExitOf([&] { frame.ConsoleInterrupt(platform::ControlEvent::kInterrupt); }),
+            Status(0));
+  EXPECT_TRUE(stood_aside);
+  EXPECT_EQ(os.sleeps, 1);
+  EXPECT_EQ(os.written(kStdout), "");  // no record, and so no line to pay
+  EXPECT_EQ(os.written(kStderr), "quavex: error (200): program aborting due to control-C event\r\n");
 }
 
 // A failure of the closing after the interruption: report 28 and its status.
@@ -1002,7 +1135,9 @@ TEST_F(FrameTest, AnswerReadConversionErrorAfterAControlEventReturns) {
 
 // --- Processor exceptions (plain reports 157, 168, 165) ---
 
-TEST(PlainReportTest, ProcessorExceptions) {
+// From signal context: the report, then the closing with the close alone (a
+// printer command is not waited for); an owed line is still paid.
+TEST(ProcessorExceptionTest, ReportAndClosingWithoutWaiting) {
   const std::pair<int, const char*> cases[] = {
       {kAccessViolation, "quavex: severe (157): Program Exception - access violation\r\n"},
       {kIllegalInstruction, "quavex: severe (168): Program Exception - illegal instruction\r\n"},
@@ -1013,11 +1148,31 @@ TEST(PlainReportTest, ProcessorExceptions) {
     HookedOs os;
     Frame frame(os, ThrowingExit);
     frame.OpenChannel(9, "PRN");
-    EXPECT_EQ(ExitOf([&] { frame.PlainReport(number); }),
+    frame.LaidOutWrite(9, kAsaLine, {});
+    EXPECT_EQ(ExitOf([&] { frame.ProcessorExceptionReport(number); }),
               Status(0xC0000000u | static_cast<std::uint32_t>(number)));
     EXPECT_EQ(os.written(kStderr), line);
-    EXPECT_EQ(os.closed, std::vector<Handle>{kFirstOpened});
+    EXPECT_EQ(os.written(kFirstOpened), "TABLE\r\n");
+    EXPECT_TRUE(os.closed.empty());
+    EXPECT_EQ(os.closed_at_fault, std::vector<Handle>{kFirstOpened});
   }
+}
+
+// QUAV0's full path is made when the frame starts (no allocation is left for
+// the fault); the file is opened at the first report, not before.
+TEST(ProcessorExceptionTest, ReportFileNamedAtStartOpenedAtTheReport) {
+  HookedOs os;
+  os.SetEnv("QUAV0", " faults.log ");
+  Frame frame(os, ThrowingExit);
+  os.SetEnv("QUAV0", "changed.log");
+  frame.FreeWrite(6, std::vector<std::string_view>{"x"});
+  EXPECT_TRUE(os.opened.empty());
+  EXPECT_EQ(ExitOf([&] { frame.ProcessorExceptionReport(kAccessViolation); }),
+            Status(0xC000009Du));
+  EXPECT_EQ(os.opened, std::vector<std::string>{"/cwd/faults.log"});
+  EXPECT_EQ(os.written(kFirstOpened),
+            "quavex: severe (157): Program Exception - access violation\r\n");
+  EXPECT_EQ(os.written(kStderr), "");
 }
 
 TEST(PlainReportTest, NonSevereReportReturns) {
@@ -1025,6 +1180,57 @@ TEST(PlainReportTest, NonSevereReportReturns) {
   Frame frame(os, ThrowingExit);
   EXPECT_EQ(ExitOf([&] { frame.PlainReport(kProgramAborting, kControlC); }), std::nullopt);
   EXPECT_EQ(os.written(kStderr), "quavex: error (200): program aborting due to control-C event\r\n");
+}
+
+// --- A process started without some of its standard streams ---
+
+// Without a standard error stream the reports are lost, quietly: nothing is
+// written anywhere else in their place.
+TEST(ClosedStandardStreamTest, NoStandardErrorLosesTheReports) {
+  HookedOs os;
+  os.CloseStandardStream(platform::StandardStream::kError);
+  os.FailOpens({ENOENT});
+  Frame frame(os, ThrowingExit);
+  EXPECT_EQ(ExitOf([&] { frame.OpenChannel(9, "PRN"); }), Status(kStatus29));
+  EXPECT_TRUE(os.log.empty());
+}
+
+TEST(ClosedStandardStreamTest, NoStandardErrorWithQuav0ReportsToTheFile) {
+  HookedOs os;
+  os.CloseStandardStream(platform::StandardStream::kError);
+  os.SetEnv("QUAV0", "errors.log");
+  Frame frame(os, ThrowingExit);
+  frame.PlainReport(kProgramAborting, kControlC);
+  EXPECT_EQ(os.written(kFirstOpened),
+            "quavex: error (200): program aborting due to control-C event\r\n");
+}
+
+// Without a standard output the console is opened by its name for a table
+// on the screen, and closed after it; the screen channel's writes fail.
+TEST(ClosedStandardStreamTest, NoStandardOutputOpensTheConsoleByName) {
+  HookedOs os;
+  os.CloseStandardStream(platform::StandardStream::kOutput);
+  Frame frame(os, ThrowingExit);
+  frame.OpenChannel(0, "con");
+  frame.LaidOutWrite(0, kAsaLine, {});
+  frame.CloseChannel(0);
+  EXPECT_EQ(os.opened, std::vector<std::string>{"CON"});
+  EXPECT_EQ(os.written(kFirstOpened), "TABLE\r\n");
+  EXPECT_EQ(os.closed, std::vector<Handle>{kFirstOpened});
+  EXPECT_EQ(ExitOf([&] { frame.FreeWrite(6, std::vector<std::string_view>{"x"}); }),
+            Status(kStatus38));
+  EXPECT_EQ(os.written(kStderr), ErrorLine(os, EBADF) +
+                                     "quavex: severe (38): error during write, unit 6, file CONOUT$\r\n");
+}
+
+TEST(ClosedStandardStreamTest, NoStandardInputIsAReadError) {
+  HookedOs os;
+  os.CloseStandardStream(platform::StandardStream::kInput);
+  Frame frame(os, ThrowingExit);
+  std::int32_t value = 0;
+  records::Failure failure = frame.AnswerRead(kAnswerInteger, &value);
+  EXPECT_EQ(failure.number, 39);
+  EXPECT_EQ(failure.os_error, EBADF);
 }
 
 // --- QUAV0: reports appended to a file (Destination) ---

@@ -1,6 +1,7 @@
 #include "tests/fake_os.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace testing_support {
@@ -8,6 +9,7 @@ namespace testing_support {
 void ThrowingExit(std::uint32_t status) { throw ProcessExit{status}; }
 
 platform::ReadOutcome FakeOs::Read(platform::Handle handle, char* buffer, std::size_t size) {
+  if (handle == platform::kNoHandle) return {0, EBADF};
   std::deque<ReadStep>& script = reads_[handle];
   if (script.empty()) return {0, 0};
   ReadStep& step = script.front();
@@ -28,6 +30,7 @@ platform::ReadOutcome FakeOs::Read(platform::Handle handle, char* buffer, std::s
 }
 
 int FakeOs::Write(platform::Handle handle, const char* data, std::size_t size) {
+  if (handle == platform::kNoHandle) return EBADF;
   auto it = write_errors_.find(handle);
   if (it != write_errors_.end()) {
     int error = it->second.first;
