@@ -166,6 +166,7 @@ void FuzzAnswerReads(const std::uint8_t* data, std::size_t size) {
   device.settle_handle = kScreen;
   const LineState initial = device.state;
   const bool screen_fails = (flags & 8) != 0;
+  const bool terminal = (flags & 16) != 0;  // a terminal refuses a line in short pieces
   if (screen_fails) os.FailWrites(kScreen, kBrokenPipe);
 
   records::LineBuffer buffer;
@@ -175,7 +176,8 @@ void FuzzAnswerReads(const std::uint8_t* data, std::size_t size) {
     int status;
     if (real) {
       float value = 0;
-      status = records::AnswerRead(buffer, os, kKeyboard, device, kAnswerReal, &value);
+      status =
+          records::AnswerRead(buffer, os, kKeyboard, terminal, device, kAnswerReal, &value).number;
       if (status == 0 && std::isnan(value)) {
         std::uint32_t bits;
         std::memcpy(&bits, &value, sizeof bits);
@@ -183,7 +185,8 @@ void FuzzAnswerReads(const std::uint8_t* data, std::size_t size) {
       }
     } else {
       std::int32_t value = 0;
-      status = records::AnswerRead(buffer, os, kKeyboard, device, kAnswerInteger, &value);
+      status =
+          records::AnswerRead(buffer, os, kKeyboard, terminal, device, kAnswerInteger, &value).number;
       if (status == 0) CHECK(value >= -999 && value <= 9999);
     }
     CHECK(status == 0 || status == -1 || status == 22 || status == 38 || status == 39 ||
