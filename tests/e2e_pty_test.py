@@ -1,6 +1,7 @@
-"""End-to-end tests through a real pseudo-terminal, as a user types (issues 4
-and 5): prompts on the screen before the program waits, echoed answers on the
-prompt's line, Ctrl-D as an input error, Ctrl-C, Ctrl-\\ and the hang-up.
+"""End-to-end tests through a real pseudo-terminal, as a user types: prompts
+on the screen before the program waits, echoed answers on the prompt's line,
+Ctrl-D as an input error, Ctrl-C, Ctrl-\\ and the hang-up, and a printer
+command that the terminal's signals do not reach.
 
 The terminal's output processing turns every LF into CR LF, so the program's
 CR LF arrives as CR CR LF; `tty()` applies that to the expected bytes. A typed
@@ -263,6 +264,53 @@ class InterruptTest(PtyCase):
         self.assertEndsWithReport(child, b"^C", CONTROL_C, 0)
         self.assertTrue(os.path.exists(printer))
         self.assertEqual(os.path.getsize(printer), 0)
+
+
+class PrinterCommandGroupTest(PtyCase):
+    """The printer command runs in a process group of its own: the keys that
+    interrupt the program do not reach it. It sees the end of its input when
+    the program ends, finishes normally, and the program reports no CLOSE
+    error for it."""
+
+    def test_control_keys_leave_the_printer_command_running(self):
+        cases = [  # key, its echo, report, status, during the table
+            (b"\x03", b"^C", CONTROL_C, 0, False),
+            (b"\x1c", b"^\\", CONTROL_BREAK, 1, False),
+            (b"\x03", b"^C", CONTROL_C, 0, True),
+            (b"\x1c", b"^\\", CONTROL_BREAK, 1, True),
+        ]
+        for number, (key, echo, report, status, during_table) in enumerate(cases):
+            with self.subTest(key=key, during_table=during_table):
+                received = self.tmp.join(f"received-{number}")
+                command = self.tmp.join(f"printer-{number}")
+                with open(command, "w") as f:
+                    f.write('#!/bin/sh\ncat > "$1"; echo finished > "$1.done"\n')
+                os.chmod(command, 0o755)
+                child = self.spawn(QUA_PRINTER=f"|{command} {received}")
+                tmax = b"999999" if during_table else b"1"
+                for prompt, answer in ((PROMPT_DESTINATION, b"1"), (PROMPT_TMIN, b"0"),
+                                       (PROMPT_TMAX, tmax), (PROMPT_PITCH, b"1")):
+                    self.typed(child, prompt, answer)
+                child.expect_exact(sj(PROMPT_PAPER))
+                if during_table:
+                    child.send(b"\r")
+                    child.expect_exact(b"\r\n")  # the Enter's echo
+                    self.assertTrue(e.wait_for(lambda: os.path.exists(received)
+                                             and os.path.getsize(received) > 100_000,
+                                             timeout=30), "the table did not reach the command")
+                child.send(key)
+                self.assertEndsWithReport(child, echo, report, status)
+                self.assertNotIn(b"(28)", self.transcript(child))
+                self.assertTrue(e.wait_for(lambda: os.path.exists(received + ".done"),
+                                           timeout=10), "the printer command did not finish")
+                with open(received, "rb") as f:
+                    printed = f.read()
+                if during_table:
+                    # The last record whole, and the LF the close pays.
+                    self.assertTrue(printed.endswith(b"\r\n"), printed[-200:])
+                    self.assertGreater(e.long_table_cut(printed[:-1], self.notices), 0)
+                else:
+                    self.assertEqual(printed, b"")
 
 
 if __name__ == "__main__":

@@ -15,10 +15,12 @@ import dataclasses
 import fractions
 import functools
 import os
+import re
 import shutil
 import struct
 import subprocess
 import tempfile
+import time
 import unittest
 
 BINARY = os.path.abspath(
@@ -131,6 +133,16 @@ def run(stdin=b"", env=None, stdout=subprocess.PIPE, timeout=60, cwd=None):
             proc.communicate()
             raise
         return Result(out if out is not None else b"", err, proc.returncode)
+
+
+def wait_for(condition, timeout, step=0.02):
+    """Polls `condition` until it holds; False if it did not in time."""
+    deadline = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() >= deadline:
+            return False
+        time.sleep(step)
+    return True
 
 
 class TempDir:
@@ -478,3 +490,74 @@ class E2ECase(unittest.TestCase):
 
     def screen(self):
         return Screen(self.notices)
+
+
+# --- A long table cut short ---
+
+_ROW_FIELD = re.compile(rb"\*{7}| NaN   | *-?(?:\d+\.\d*|\.\d+)")
+_ASA_RECORD = re.compile(rb"([\n\f]?)([^\r\n\f]*)\r")
+
+
+def _long_table_layout(notice):
+    """The records of the table 0..999999 at pitch number 1, in order: a
+    record's bytes, or the label (an int) where a row belongs."""
+    header = header_records(1, notice)
+    yield from header
+    label = group = page = 0
+    while True:
+        yield label
+        label += 1
+        group += 1
+        if group == 5:
+            yield b" "
+            group = 0
+        page += 1
+        if page == 40:
+            yield b"1"
+            yield from header
+            page = group = 0
+
+
+def long_table_cut(data, notices):
+    """Checks that `data` is the beginning of the table 0..999999 at pitch
+    number 1 (answers "0", "999999", "1"), as written under ASA carriage
+    control, cut just after a whole record: every header, blank and eject
+    record in its place, every row with its label and ten 7-wide fields, and
+    the last row, whose values are computed here, exact. Returns the number
+    of rows; raises AssertionError where the bytes differ."""
+    position = rows = 0
+    owed = False
+    last_row = None
+    for expected in _long_table_layout(notices[1]):
+        if position == len(data):
+            break
+        found = _ASA_RECORD.match(data, position)
+        if found is None:
+            raise AssertionError(
+                f"no whole record at byte {position}: {data[position:position + 90]!r}")
+        lead, text = found.group(1), found.group(2)
+        if isinstance(expected, int):
+            label_part = edit_integer(expected, 4) + (b"   " if expected < 30 else b"  ")
+            fields = text[len(label_part):]
+            if (lead != (b"\n" if owed else b"") or not text.startswith(label_part)
+                    or len(fields) != 70
+                    or not all(_ROW_FIELD.fullmatch(fields[k:k + 7]) for k in range(0, 70, 7))):
+                raise AssertionError(
+                    f"row {expected} at byte {position} is {found.group(0)!r}")
+            rows += 1
+            last_row = (expected, text)
+        else:
+            control, body = (expected[:1], expected[1:]) if expected else (b" ", b"")
+            wanted = (b"\f" if control == b"1" else b"\n" if owed else b"") + body + b"\r"
+            if found.group(0) != wanted:
+                raise AssertionError(
+                    f"at byte {position}: {found.group(0)!r} where {wanted!r} belongs")
+        owed = True
+        position = found.end()
+    if last_row is not None:
+        label, text = last_row
+        (_, _, columns), = table_rows(label, label, 1)
+        exact = row_record(label, pressures(columns))[1:]
+        if text != exact:
+            raise AssertionError(f"last row {label} is {text!r}, not {exact!r}")
+    return rows
