@@ -39,11 +39,17 @@ struct Channel {
   bool is_terminal = false;
   bool read_only = false;
   records::CarriageControl carriage = records::CarriageControl::kList;
-  std::uint32_t system_error = 0;
   DeviceLink* link = nullptr;
   records::RecordBuffer buffer;
   records::LineBuffer input;
 };
+
+// The program's channels: the keyboard and the screen, and the report
+// channel of a table on the printer or on the console.
+inline constexpr int kConsoleChannel = 0;  // the table on the screen ("CON")
+inline constexpr int kKeyboardChannel = 5;
+inline constexpr int kScreenChannel = 6;
+inline constexpr int kPrinterChannel = 9;
 
 // Device names are compared without regard to case.
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);

@@ -10,9 +10,6 @@ namespace runtime {
 namespace {
 
 constexpr std::size_t kMaxNameLength = 256;
-constexpr int kKeyboard = 5;
-constexpr int kScreen = 6;
-constexpr int kConsoleReport = 0;
 
 std::string_view TrimBlanks(std::string_view name) {
   while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
@@ -38,8 +35,9 @@ bool AccessRefused(int error) {
 
 // The report of a failed keyboard read: the end of input is report 24; the
 // other failures carry their own numbers.
-int ReadFailureReport(int failure) {
-  return failure == records::kEndOfInput ? kEndOfFileDuringRead : failure;
+records::Failure KeyboardReport(records::Failure failure) {
+  if (failure.number == records::kEndOfInput) failure.number = kEndOfFileDuringRead;
+  return failure;
 }
 
 // How long the interrupt thread waits for the record in flight: a writer
@@ -102,7 +100,8 @@ bool Frame::IsStandardHandle(platform::Handle handle) const {
   return channel;
 }
 
-int Frame::Connect(Channel& channel, const std::string& name, bool for_read, bool create) {
+records::Failure Frame::Connect(Channel& channel, const std::string& name, bool for_read,
+                                bool create) {
   using platform::StandardStream;
   channel.read_only = false;
   const Device device = DeviceOf(name);
@@ -130,12 +129,14 @@ int Frame::Connect(Channel& channel, const std::string& name, bool for_read, boo
       outcome = open(true);
       channel.read_only = outcome.handle != platform::kNoHandle;
     }
-    if (outcome.handle == platform::kNoHandle) return outcome.error;
+    if (outcome.handle == platform::kNoHandle) {
+      return {OpenErrorReport(outcome.error), outcome.error};
+    }
     channel.handle = outcome.handle;
   }
   channel.name = name;
   Describe(channel);
-  return 0;
+  return {};
 }
 
 void Frame::Describe(Channel& channel) {
@@ -151,7 +152,6 @@ void Frame::Describe(Channel& channel) {
   }
   channel.stream_type = description->type;
   channel.is_terminal = description->is_terminal;
-  channel.system_error = 0;
 }
 
 // A channel used before it is opened: connected to the name in QUAV<n> when
@@ -161,14 +161,15 @@ void Frame::ConnectDefault(Channel& channel, bool first_use_is_read) {
   if (std::optional<std::string> setting = os_.GetEnv(env_name.c_str())) {
     std::string name(TrimBlanks(*setting));
     if (DeviceOf(name) == Device::kNone) name = os_.FullPath(name);
-    if (int error = Connect(channel, name, first_use_is_read, !first_use_is_read)) {
-      FailOpen(channel, name, error);
+    if (records::Failure failure =
+            Connect(channel, name, first_use_is_read, !first_use_is_read)) {
+      FailOpen(channel, name, failure);
     }
   } else {
     using platform::StandardStream;
-    channel.name = channel.number == kKeyboard ? "CONIN$" : "CONOUT$";
-    channel.handle = Standard(channel.number == kKeyboard ? StandardStream::kInput
-                              : channel.number == kScreen ? StandardStream::kOutput
+    channel.name = channel.number == kKeyboardChannel ? "CONIN$" : "CONOUT$";
+    channel.handle = Standard(channel.number == kKeyboardChannel ? StandardStream::kInput
+                              : channel.number == kScreenChannel ? StandardStream::kOutput
                                                           : StandardStream::kError);
     channel.read_only = false;
     Describe(channel);
@@ -177,16 +178,15 @@ void Frame::ConnectDefault(Channel& channel, bool first_use_is_read) {
   Join(channel);
 }
 
-void Frame::FailOpen(Channel& channel, const std::string& name, int error) {
+void Frame::FailOpen(Channel& channel, const std::string& name, records::Failure failure) {
   channel.name = name;
-  channel.system_error = static_cast<std::uint32_t>(error);
   Discard(channel);
-  ReportFailure(OpenErrorReport(error), channel);
+  ReportFailure(failure, channel);
 }
 
 void Frame::Join(Channel& channel) {
   channel.link = table_.Join(LinkKey(channel.name, channel.is_terminal));
-  if (channel.link == nullptr) ReportFailure(kInsufficientMemory, channel);
+  if (channel.link == nullptr) ReportFailure({kInsufficientMemory, 0}, channel);
   channel.connected = true;
   channels_used_.store(true);
 }
@@ -198,43 +198,43 @@ void Frame::OpenChannel(int number, std::string_view requested) {
     return;
   }
   std::string name(TrimBlanks(requested.substr(0, kMaxNameLength)));
-  if (int error = Connect(channel, name, false, true)) FailOpen(channel, name, error);
+  if (records::Failure failure = Connect(channel, name, false, true)) {
+    FailOpen(channel, name, failure);
+  }
   channel.carriage = records::CarriageControl::kAsa;
   Join(channel);
   Release(channel);
 }
 
-bool Frame::CloseSteps(Channel& channel, Closing closing) {
-  bool ok = true;
+records::Failure Frame::CloseSteps(Channel& channel, Closing closing) {
+  // Every step is taken; the first failure is the one reported.
+  records::Failure failure;
+  auto failed = [&failure](int os_error) {
+    if (!failure) failure = {kCloseError, os_error > 0 ? os_error : 0};
+  };
   if (channel.carriage == records::CarriageControl::kAsa && channel.link != nullptr) {
-    if (records::Failure failure =
-            records::SettleOwedLine(os_, channel.link->line, channel.handle)) {
-      channel.system_error = static_cast<std::uint32_t>(failure.os_error);
-      ok = false;
+    if (records::Failure settle = records::SettleOwedLine(os_, channel.link->line, channel.handle)) {
+      failed(settle.os_error);
     }
   }
   ChannelTable::Leave(channel.link);
   channel.link = nullptr;
   if (!IsStandardHandle(channel.handle)) {
-    int error = closing == Closing::kAtFault ? os_.CloseAtFault(channel.handle)
-                                             : os_.Close(channel.handle);
-    if (error != 0 && ok) {
-      channel.system_error = error > 0 ? static_cast<std::uint32_t>(error) : 0;
-      ok = false;
+    // -1: a printer command that ended badly, with no OS error to show.
+    if (int error = closing == Closing::kAtFault ? os_.CloseAtFault(channel.handle)
+                                                 : os_.Close(channel.handle)) {
+      failed(error);
     }
   } else if (channel.handle == Standard(platform::StandardStream::kInput) &&
              channel.input.read_ahead() > 0 &&
              channel.stream_type == platform::StreamType::kDiskFile) {
     // Give the bytes read ahead back to a later reader of the file. A pipe or
     // a terminal cannot take them back; they are simply not used.
-    if (int error = os_.SeekBack(channel.handle, channel.input.read_ahead())) {
-      if (ok) channel.system_error = static_cast<std::uint32_t>(error);
-      ok = false;
-    }
+    if (int error = os_.SeekBack(channel.handle, channel.input.read_ahead())) failed(error);
   }
   channel.handle = platform::kNoHandle;
   channel.connected = false;
-  return ok;
+  return failure;
 }
 
 void Frame::Discard(Channel& channel) {
@@ -244,11 +244,12 @@ void Frame::Discard(Channel& channel) {
 
 void Frame::CloseChannel(int number) {
   Channel& channel = FindChannel(number);
-  if (channel.connected && !CloseSteps(channel, Closing::kNormal)) {
+  if (records::Failure failure =
+          channel.connected ? CloseSteps(channel, Closing::kNormal) : records::Failure{}) {
     // The channel's name is gone with the close: the report shows "Unknown".
     channel.name = std::string(kUnknownFile);
     Discard(channel);
-    ReportFailure(kCloseError, channel);
+    ReportFailure(failure, channel);
   }
   channel.name.clear();
   Discard(channel);
@@ -263,7 +264,7 @@ void Frame::CloseEveryChannel(Closing closing) {
     Channel& channel = table_.slot(number);
     if (!channel.present.load()) continue;
     if (channel.busy.exchange(true)) continue;  // in a statement on the main thread
-    if (channel.connected && !CloseSteps(channel, closing)) {
+    if (channel.connected && CloseSteps(channel, closing)) {
       ReportLine line = FormatReportLine(kCloseError, number, kUnknownFile);
       WriteReportLine(line.view());
       End(CodeOf(kCloseError).value());
@@ -278,12 +279,12 @@ void Frame::CloseEveryChannel(Closing closing) {
 [[gnu::hot]] Channel& Frame::ForWrite(int number) {
   Channel& channel = FindChannel(number);
   if (!channel.connected) ConnectDefault(channel, false);
-  if (channel.read_only) ReportFailure(kWriteToReadOnly, channel);
+  if (channel.read_only) ReportFailure({kWriteToReadOnly, 0}, channel);
   return channel;
 }
 
 Channel& Frame::ForRead() {
-  Channel& channel = FindChannel(kKeyboard);
+  Channel& channel = FindChannel(kKeyboardChannel);
   if (!channel.connected) ConnectDefault(channel, true);
   return channel;
 }
@@ -292,10 +293,7 @@ void Frame::FreeWrite(int number, std::span<const std::string_view> items) {
   Channel& channel = ForWrite(number);
   records::RecordWriter writer(os_, channel.handle, channel.carriage, channel.link->line,
                                channel.buffer);
-  if (records::Failure failure = writer.FreeFormWrite(items)) {
-    channel.system_error = static_cast<std::uint32_t>(failure.os_error);
-    ReportFailure(failure.number, channel);
-  }
+  if (records::Failure failure = writer.FreeFormWrite(items)) ReportFailure(failure, channel);
   Release(channel);
 }
 
@@ -305,8 +303,7 @@ void Frame::FreeWrite(int number, std::span<const std::string_view> items) {
   records::RecordWriter writer(os_, channel.handle, channel.carriage, channel.link->line,
                                channel.buffer);
   if (records::Failure failure = records::LaidOutWrite(writer, layout, items)) {
-    channel.system_error = static_cast<std::uint32_t>(failure.os_error);
-    ReportFailure(failure.number, channel);
+    ReportFailure(failure, channel);
   }
   Release(channel);
 }
@@ -335,16 +332,14 @@ void Frame::PauseRead() {
   std::string_view line;
   if (records::Failure failure = channel.input.TakeLine(os_, channel.handle, channel.is_terminal,
                                                          channel.link->line, &line)) {
-    channel.system_error = static_cast<std::uint32_t>(failure.os_error);
-    ReportFailure(ReadFailureReport(failure.number), channel);
+    ReportFailure(KeyboardReport(failure), channel);
   }
   Release(channel);
 }
 
 void Frame::FailKeyboardRead(records::Failure failure) {
-  Channel& channel = FindChannel(kKeyboard);
-  channel.system_error = static_cast<std::uint32_t>(failure.os_error);
-  ReportFailure(ReadFailureReport(failure.number), channel);
+  Channel& channel = FindChannel(kKeyboardChannel);
+  ReportFailure(KeyboardReport(failure), channel);
 }
 
 bool Frame::KeyboardIsTerminal() {
@@ -377,14 +372,13 @@ void Frame::WriteReportLine(std::string_view line) {
 void Frame::SettleScreenBeforeReport() {
   const platform::Handle standard_output = Standard(platform::StandardStream::kOutput);
   if (standard_output == platform::kNoHandle) return;
-  for (int number : {kScreen, kConsoleReport}) {
+  for (int number : {kScreenChannel, kConsoleChannel}) {
     Channel& channel = table_.slot(number);
     if (!channel.present.load() || !channel.connected || channel.link == nullptr) continue;
     if (channel.handle != standard_output || !records::Owed(channel.link->line.state)) continue;
     if (records::Failure failure =
             records::SettleOwedLine(os_, channel.link->line, channel.handle)) {
-      WriteReportLine(
-          FormatSystemErrorLine(os_.ErrorText(failure.os_error), failure.os_error).view());
+      WriteSystemErrorLine(failure.os_error);
       // Settled all the same: the LF is not tried again when the channel closes.
       channel.link->line.state = records::LineState::Fresh;
     }
@@ -409,25 +403,25 @@ void Frame::StandAside(Channel& channel) {
 }
 
 bool Frame::MainThreadMayBeWriting() {
-  return !main_stood_aside_.load() && !table_.slot(kKeyboard).busy.load();
+  return !main_stood_aside_.load() && !table_.slot(kKeyboardChannel).busy.load();
 }
 
-void Frame::ReportFailure(int number, Channel& channel) {
+void Frame::WriteSystemErrorLine(int os_error) {
+  std::optional<std::string> text = os_.ErrorText(os_error);
+  std::optional<std::string_view> description;
+  if (text) description = *text;
+  WriteReportLine(FormatSystemErrorLine(description, os_error).view());
+}
+
+void Frame::ReportFailure(records::Failure failure, Channel& channel) {
   GiveWayToInterruption();
   SettleScreenBeforeReport();
-  if (channel.system_error != 0) {
-    int error = static_cast<int>(channel.system_error);
-    std::optional<std::string> text = os_.ErrorText(error);
-    std::optional<std::string_view> description;
-    if (text) description = *text;
-    WriteReportLine(FormatSystemErrorLine(description, error).view());
-    channel.system_error = 0;
-  }
+  if (failure.os_error != 0) WriteSystemErrorLine(failure.os_error);
   Release(channel);
-  ReportLine line = FormatReportLine(number, channel.number, channel.name);
+  ReportLine line = FormatReportLine(failure.number, channel.number, channel.name);
   WriteReportLine(line.view());
   ExitClosing();
-  End(CodeOf(number).value());
+  End(CodeOf(failure.number).value());
 }
 
 void Frame::PlainReport(int number, std::string_view word) {

@@ -86,22 +86,22 @@ class Frame {
   // Takes the stream's properties from the OS.
   void Describe(Channel& channel);
   // A failed open: the channel record is discarded and the report (with the
-  // OS's text for `error`) ends the run.
-  [[noreturn]] void FailOpen(Channel& channel, const std::string& name, int error);
+  // OS's text for its error) ends the run.
+  [[noreturn]] void FailOpen(Channel& channel, const std::string& name, records::Failure failure);
   // Joins the channel's device link and marks it connected.
   void Join(Channel& channel);
-  // Connects `channel` to `name` (devices or files); returns the OS error of a
-  // failed open, or 0.
-  int Connect(Channel& channel, const std::string& name, bool for_read, bool create);
+  // Connects `channel` to `name` (devices or files); a failed open comes back
+  // as its report number with the OS error.
+  records::Failure Connect(Channel& channel, const std::string& name, bool for_read, bool create);
   bool IsStandardHandle(platform::Handle handle) const;
   platform::Handle Standard(platform::StandardStream stream) const {
     return standard_handles_[static_cast<std::size_t>(stream)];
   }
   // Closing steps shared by CloseChannel and ExitClosing: settles the line,
-  // leaves the link, closes the handle, gives back read-ahead. Returns false
-  // when a step failed (the OS error is left in the channel).
+  // leaves the link, closes the handle, gives back read-ahead. A failed step
+  // comes back as report 28 with its OS error.
   enum class Closing { kNormal, kAtFault };
-  bool CloseSteps(Channel& channel, Closing closing);
+  records::Failure CloseSteps(Channel& channel, Closing closing);
   void CloseEveryChannel(Closing closing);
   void Discard(Channel& channel);
 
@@ -112,7 +112,11 @@ class Frame {
   // aside, and it does not wait for a keyboard line).
   bool MainThreadMayBeWriting();
 
-  [[noreturn]] void ReportFailure(int number, Channel& channel);
+  // The failure of a statement on `channel`: the OS's text for its error
+  // where it has one, the report, the closing and the end of the run.
+  [[noreturn]] void ReportFailure(records::Failure failure, Channel& channel);
+  // "quavex: " and the OS's description of `os_error`.
+  void WriteSystemErrorLine(int os_error);
   // A failure that a console control event caused (the terminal hung up, a
   // read woken by the interrupt) is not the run's end: the event is, on the
   // interrupt thread. Waits for it when one has arrived.
