@@ -14,9 +14,9 @@
 namespace dialogue {
 namespace {
 
-constexpr int kScreen = 6;
-constexpr int kPrinterChannel = 9;
-constexpr int kConsoleChannel = 0;
+using runtime::kConsoleChannel;
+using runtime::kPrinterChannel;
+using runtime::kScreenChannel;
 
 // The table's records as laid-out writes on the report channel.
 class ChannelSink final : public table::ReportSink {
@@ -42,11 +42,11 @@ class Dialogue {
 
  private:
   void Say(std::initializer_list<std::string_view> items) {
-    frame_.FreeWrite(kScreen, std::span<const std::string_view>(items.begin(), items.size()));
+    frame_.FreeWrite(kScreenChannel, std::span<const std::string_view>(items.begin(), items.size()));
   }
   void Say(std::string_view text) { Say({text}); }
   void EmptyLine() { Say({}); }
-  void Prompt(records::Layout prompt) { frame_.LaidOutWrite(kScreen, prompt, {}); }
+  void Prompt(records::Layout prompt) { frame_.LaidOutWrite(kScreenChannel, prompt, {}); }
   void EraseScreen() { Say({kEscape, kEraseScreen}); }
 
   // A failed answer read comes back to be asked again, except where the input
@@ -61,7 +61,7 @@ class Dialogue {
   }
 
   bool ReadInteger(std::int32_t* value) {
-    return Checked(frame_.AnswerRead(table::AnswerInteger, value));
+    return Checked(frame_.AnswerRead(AnswerInteger, value));
   }
 
   // Asks for a bound until it reads and can make a table.
@@ -69,7 +69,7 @@ class Dialogue {
     for (;;) {
       Prompt(prompt);
       float value = 0;
-      if (Checked(frame_.AnswerRead(table::AnswerReal, &value)) && BoundIsUsable(value)) {
+      if (Checked(frame_.AnswerRead(AnswerReal, &value)) && BoundIsUsable(value)) {
         return value;
       }
       Say(kReenterAnswer);
@@ -80,7 +80,7 @@ class Dialogue {
     for (;;) {
       EmptyLine();
       Say(kAskDestination);
-      Prompt(table::PromptDestination);
+      Prompt(PromptDestination);
       std::int32_t answer = 0;
       if (!ReadInteger(&answer)) {
         Say(kReenterAnswer);
@@ -93,14 +93,14 @@ class Dialogue {
   // Both bounds; equal or reversed ones are both asked again.
   void AskBounds(float* tmin, float* tmax) {
     EmptyLine();
-    *tmin = ReadBound(table::PromptLowerBound);
+    *tmin = ReadBound(PromptLowerBound);
     for (;;) {
       EmptyLine();
-      *tmax = ReadBound(table::PromptUpperBound);
+      *tmax = ReadBound(PromptUpperBound);
       if (!(*tmin >= *tmax)) return;  // a NaN bound passes, as IEEE 754 compares
       EmptyLine();
       Say(kBoundsReversed);
-      *tmin = ReadBound(table::PromptLowerBound);
+      *tmin = ReadBound(PromptLowerBound);
     }
   }
 
@@ -121,14 +121,14 @@ class Dialogue {
   std::int32_t AskPitch() {
     for (std::string_view line : kPitchMenu) Say(line);
     EmptyLine();
-    return AskChoice(table::PromptPitch, kReenterPitch, 1, 3);
+    return AskChoice(PromptPitch, kReenterPitch, 1, 3);
   }
 
   int OpenReportChannel(std::int32_t destination) {
     if (destination == 1) {
       frame_.OpenChannel(kPrinterChannel, "PRN");
       EmptyLine();
-      Prompt(table::PromptPaper);
+      Prompt(PromptPaper);
       frame_.PauseRead();
       return kPrinterChannel;
     }
@@ -152,7 +152,7 @@ class Dialogue {
     frame_.CloseChannel(report_channel);
     for (std::string_view line : kEndMenu) Say(line);
     EmptyLine();
-    if (AskChoice(table::PromptNext, kReenterNext, 1, 2) == 2) frame_.StopProgram();
+    if (AskChoice(PromptNext, kReenterNext, 1, 2) == 2) frame_.StopProgram();
   }
 
   runtime::Frame& frame_;

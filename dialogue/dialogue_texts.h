@@ -1,8 +1,11 @@
-// The dialogue's own texts, in Shift-JIS; each escaped text has its readable
-// form beside it. Their byte lengths are also their widths on the screen.
+// The dialogue's own texts, in Shift-JIS, its prompts and the layouts of its
+// answers; each escaped text has its readable form beside it. Their byte
+// lengths are also their widths on the screen.
 #pragma once
 
 #include <string_view>
+
+#include "records/layout.h"
 
 namespace dialogue {
 
@@ -59,5 +62,55 @@ inline constexpr std::string_view kEndMenu[] = {
     "*  2 \xA5\xA5 \x83\x81\x83\x6A\x83\x85\x81\x5B\x82\xC9\x96\xDF\x82\xE9    *",
     kEndBorder,
 };
+
+// --- Prompts: one literal each, left open on its line for the answer ($) ---
+
+using records::BN;
+using records::CodedLayout;
+using records::Encode;
+using records::F;
+using records::I;
+using records::Lit;
+using records::NoAdvance;
+
+// " 1･･･印字する  2･･･印字しない：" (31 bytes)
+inline constexpr CodedLayout PromptDestination = Encode({
+    Lit(" 1\xA5\xA5\xA5\x88\xF3\x8E\x9A\x82\xB7\x82\xE9  2\xA5\xA5\xA5\x88\xF3\x8E\x9A\x82\xB5"
+        "\x82\xC8\x82\xA2\x81\x46"),
+    NoAdvance(),
+});
+// " 下限温度 TMIN.(deg C):" (23 bytes)
+inline constexpr CodedLayout PromptLowerBound = Encode({
+    Lit(" \x89\xBA\x8C\xC0\x89\xB7\x93\x78 TMIN.(deg C):"),
+    NoAdvance(),
+});
+// " 上限温度 TMAX.(deg C):" (23 bytes)
+inline constexpr CodedLayout PromptUpperBound = Encode({
+    Lit(" \x8F\xE3\x8C\xC0\x89\xB7\x93\x78 TMAX.(deg C):"),
+    NoAdvance(),
+});
+// " 計算ピッチ（番号）を選択: " (27 bytes)
+inline constexpr CodedLayout PromptPitch = Encode({
+    Lit(" \x8C\x76\x8E\x5A\x83\x73\x83\x62\x83\x60\x81\x69\x94\xD4\x8D\x86\x81\x6A\x82\xF0\x91\x49"
+        "\x91\xF0: "),
+    NoAdvance(),
+});
+// " 用紙をセットしてください " (26 bytes)
+inline constexpr CodedLayout PromptPaper = Encode({
+    Lit(" \x97\x70\x8E\x86\x82\xF0\x83\x5A\x83\x62\x83\x67\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3"
+        "\x82\xA2 "),
+    NoAdvance(),
+});
+// " 番号を選択してください(1,2): " (30 bytes)
+inline constexpr CodedLayout PromptNext = Encode({
+    Lit(" \x94\xD4\x8D\x86\x82\xF0\x91\x49\x91\xF0\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2"
+        "(1,2): "),
+    NoAdvance(),
+});
+
+// --- Answers: one field cut from the line, blanks counting for nothing ---
+
+inline constexpr CodedLayout AnswerInteger = Encode({BN(), I(4)});
+inline constexpr CodedLayout AnswerReal = Encode({BN(), F(10, 0)});
 
 }  // namespace dialogue

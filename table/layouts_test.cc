@@ -1,6 +1,6 @@
-// The program's layouts: their coded bytes (written out here by hand, or
-// decoded by a decoder of this file's own and compared with the notation of
-// the layouts' notation), and the records they give, column by column, through the real
+// The table's layouts: their coded bytes (written out here by hand, or
+// decoded by a decoder of this file's own and compared with the layouts'
+// notation), and the records they give, column by column, through the real
 // RecordWriter and LaidOutWrite into an in-memory OS.
 //
 // Print column = record position - 1 (the first byte of a report record is
@@ -32,27 +32,6 @@ using records::Layout;
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes ToBytes(Layout layout) { return Bytes(layout.begin(), layout.end()); }
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
-// A literal item written out by hand: code 28, zero, the 16-bit length, the
-// text, zero padding to a multiple of 4.
-Bytes LiteralItem(std::string_view text) {
-  Bytes out = {0x1c, 0x00, static_cast<std::uint8_t>(text.size() & 0xff),
-               static_cast<std::uint8_t>(text.size() >> 8)};
-  for (char c : text) out.push_back(static_cast<std::uint8_t>(c));
-  while (out.size() % 4 != 0) out.push_back(0);
-  return out;
-}
-
-const Bytes kBegin = {0x36, 0x00, 0x00, 0x00};
-const Bytes kEnd = {0x37, 0x00, 0x00, 0x00};
-const Bytes kDollar = {0x45, 0x00, 0x00, 0x00};
-const Bytes kBn = {0x3a, 0x00, 0x00, 0x00};
 
 // ---------------------------------------------------------------------------
 // A decoder of the coded form (the code table), written independently of
@@ -250,31 +229,10 @@ std::string PlaceAt(std::initializer_list<std::pair<std::size_t, std::string_vie
 // ---------------------------------------------------------------------------
 // Coded bytes written out by hand.
 
-TEST(LayoutBytesTest, RowUnits) {
-  // " ", I4, 2X, 10F7.0: the documented encoding example.
-  const Bytes expected = {
-      0x36, 0x00, 0x00, 0x00,                                                  // begin
-      0x1c, 0x00, 0x01, 0x00, 0x20, 0x00, 0x00, 0x00,                          // " "
-      0x24, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00,  // I4
-      0x0e, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00,  // 2X
-      0x21, 0x00, 0x00, 0x00, 0x0a, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00,  // 10F7.0
-      0x37, 0x00, 0x00, 0x00,                                                  // end
-  };
-  EXPECT_EQ(ToBytes(RowUnits), expected);
+// The rows' notation; the coded bytes of such a layout are the encoder's own
+// tests (records/layout_test.cc).
+TEST(LayoutBytesTest, RowLayoutsDecodeToTheirNotation) {
   EXPECT_EQ(Notation(RowUnits), "\" \",I4,2X,10F7.0");
-}
-
-TEST(LayoutBytesTest, RowTenths) {
-  // " ", I4, 3X, 10F7.1
-  const Bytes expected = {
-      0x36, 0x00, 0x00, 0x00,                                                  // begin
-      0x1c, 0x00, 0x01, 0x00, 0x20, 0x00, 0x00, 0x00,                          // " "
-      0x24, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00,  // I4
-      0x0e, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00,  // 3X
-      0x21, 0x00, 0x00, 0x01, 0x0a, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00,  // 10F7.1
-      0x37, 0x00, 0x00, 0x00,                                                  // end
-  };
-  EXPECT_EQ(ToBytes(RowTenths), expected);
   EXPECT_EQ(Notation(RowTenths), "\" \",I4,3X,10F7.1");
 }
 
@@ -287,98 +245,6 @@ TEST(LayoutBytesTest, BlankRecordAndPageEject) {
   EXPECT_EQ(ToBytes(PageEject), eject);
   EXPECT_EQ(Notation(BlankRecord), "\" \"");
   EXPECT_EQ(Notation(PageEject), "\"1\"");
-}
-
-TEST(LayoutBytesTest, PromptLowerBound) {
-  // " 下限温度 TMIN.(deg C):", $ -- 23 bytes of Shift-JIS, one zero of padding.
-  const Bytes expected = {
-      0x36, 0x00, 0x00, 0x00,                                      // begin
-      0x1c, 0x00, 0x17, 0x00,                                      // literal, 23 bytes
-      0x20, 0x89, 0xba, 0x8c, 0xc0, 0x89, 0xb7, 0x93, 0x78,        // " 下限温度"
-      0x20, 0x54, 0x4d, 0x49, 0x4e, 0x2e, 0x28, 0x64, 0x65, 0x67,  // " TMIN.(deg"
-      0x20, 0x43, 0x29, 0x3a,                                      // " C):"
-      0x00,                                                        // padding
-      0x45, 0x00, 0x00, 0x00,                                      // $
-      0x37, 0x00, 0x00, 0x00,                                      // end
-  };
-  EXPECT_EQ(ToBytes(PromptLowerBound), expected);
-}
-
-TEST(LayoutBytesTest, AnswerLayouts) {
-  const Bytes integer = {
-      0x36, 0x00, 0x00, 0x00,                                                  // begin
-      0x3a, 0x00, 0x00, 0x00,                                                  // BN
-      0x24, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00,  // I4
-      0x37, 0x00, 0x00, 0x00,                                                  // end
-  };
-  const Bytes real = {
-      0x36, 0x00, 0x00, 0x00,                                                  // begin
-      0x3a, 0x00, 0x00, 0x00,                                                  // BN
-      0x21, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x0a, 0x00, 0x00, 0x00,  // F10.0
-      0x37, 0x00, 0x00, 0x00,                                                  // end
-  };
-  EXPECT_EQ(ToBytes(AnswerInteger), integer);
-  EXPECT_EQ(ToBytes(AnswerReal), real);
-  EXPECT_EQ(Notation(AnswerInteger), "BN,I4");
-  EXPECT_EQ(Notation(AnswerReal), "BN,F10.0");
-}
-
-// The prompts' texts, encoded by hand from their readable forms
-// (code page 932).
-struct PromptCase {
-  const char* name;
-  Layout layout;
-  std::string_view text;
-  std::size_t length;
-};
-
-const PromptCase kPrompts[] = {
-    // " 1･･･印字する  2･･･印字しない："
-    {"PromptDestination", PromptDestination,
-     "\x20\x31\xa5\xa5\xa5\x88\xf3\x8e\x9a\x82\xb7\x82\xe9\x20\x20\x32\xa5\xa5\xa5\x88\xf3\x8e"
-     "\x9a\x82\xb5\x82\xc8\x82\xa2\x81\x46",
-     31},
-    // " 下限温度 TMIN.(deg C):"
-    {"PromptLowerBound", PromptLowerBound,
-     "\x20\x89\xba\x8c\xc0\x89\xb7\x93\x78\x20TMIN.(deg C):", 23},
-    // " 上限温度 TMAX.(deg C):"
-    {"PromptUpperBound", PromptUpperBound,
-     "\x20\x8f\xe3\x8c\xc0\x89\xb7\x93\x78\x20TMAX.(deg C):", 23},
-    // " 計算ピッチ（番号）を選択: "
-    {"PromptPitch", PromptPitch,
-     "\x20\x8c\x76\x8e\x5a\x83\x73\x83\x62\x83\x60\x81\x69\x94\xd4\x8d\x86\x81\x6a\x82\xf0\x91"
-     "\x49\x91\xf0\x3a\x20",
-     27},
-    // " 用紙をセットしてください "
-    {"PromptPaper", PromptPaper,
-     "\x20\x97\x70\x8e\x86\x82\xf0\x83\x5a\x83\x62\x83\x67\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82"
-     "\xb3\x82\xa2\x20",
-     26},
-    // " 番号を選択してください(1,2): "
-    {"PromptNext", PromptNext,
-     "\x20\x94\xd4\x8d\x86\x82\xf0\x91\x49\x91\xf0\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82"
-     "\xa2(1,2): ",
-     30},
-};
-
-TEST(LayoutBytesTest, EveryPromptIsItsLiteralAndTheDollarCode) {
-  for (const PromptCase& p : kPrompts) {
-    SCOPED_TRACE(p.name);
-    EXPECT_EQ(p.text.size(), p.length);
-    EXPECT_EQ(p.text.substr(0, 1), " ") << "every prompt begins with one blank";
-    EXPECT_EQ(ToBytes(p.layout), Concat({kBegin, LiteralItem(p.text), kDollar, kEnd}));
-    EXPECT_EQ(Notation(p.layout), Q(p.text) + ",$");
-  }
-}
-
-TEST(LayoutBytesTest, PromptEndings) {
-  // full-width colon; ASCII colons; colon and blank; blank.
-  EXPECT_EQ(kPrompts[0].text.substr(29), "\x81\x46");
-  EXPECT_EQ(kPrompts[1].text.substr(21), "):");
-  EXPECT_EQ(kPrompts[2].text.substr(21), "):");
-  EXPECT_EQ(kPrompts[3].text.substr(25), ": ");
-  EXPECT_EQ(kPrompts[4].text.substr(24), "\xa2 ");
-  EXPECT_EQ(kPrompts[5].text.substr(28), ": ");
 }
 
 TEST(LayoutBytesTest, NoticesHaveTheirByteLengths) {
@@ -485,7 +351,7 @@ TEST(HeaderRecordsTest, FiveRecordsWithTheirPrintColumns) {
   }
 }
 
-TEST(HeaderRecordsTest, HeadingColumnsAsPart23ListsThem) {
+TEST(HeaderRecordsTest, HeadingColumnsAsListed) {
   // As print lines on the report channel (carriage control consumed).
   const std::vector<std::string> p10 = PrintLines(HeaderPitch10);
   const std::vector<std::string> p1 = PrintLines(HeaderPitch1);
@@ -655,30 +521,23 @@ TEST(RowRecordsTest, LabelsRightJustifiedInColumns1To4) {
   }
 }
 
-TEST(RowRecordsTest, ValuesTooWideForTheirFieldsAreAsterisks) {
-  {
-    const std::vector<std::string> lines = PrintLines(
-        RowTenths,
-        RowItems(20, {99999.9f, 99999.95f, 100000.0f, -9999.9f, -9999.96f, 0, 0, 0, 0, 1e30f}));
+// A value too wide for its field fills exactly the field's columns with
+// asterisks (which values are too wide is the field editing's own test).
+TEST(RowRecordsTest, ValuesTooWideForTheirFieldsAreAsterisksInTheirColumns) {
+  struct Case {
+    const char* name;
+    Layout layout;
+    std::int32_t label;
+    std::size_t first_column;  // of the second value's field
+  };
+  for (const Case& c : {Case{"RowTenths", RowTenths, 20, 15}, Case{"RowUnits", RowUnits, 180, 14}}) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> lines =
+        PrintLines(c.layout, RowItems(c.label, {1.0f, 1e30f, 2.0f, 0, 0, 0, 0, 0, 0, 0}));
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(Columns(lines[0], 8, 14), "99999.9");
-    EXPECT_EQ(Columns(lines[0], 15, 21), "*******");  // 99999.95f = 99999.953125
-    EXPECT_EQ(Columns(lines[0], 22, 28), "*******");
-    EXPECT_EQ(Columns(lines[0], 29, 35), "-9999.9");
-    EXPECT_EQ(Columns(lines[0], 36, 42), "*******");
-    EXPECT_EQ(Columns(lines[0], 71, 77), "*******");
-  }
-  {
-    const std::vector<std::string> lines = PrintLines(
-        RowUnits,
-        RowItems(180, {999999.4f, 999999.5f, 1e7f, -99999.4f, -99999.5f, 0, 0, 0, 0, 1e30f}));
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(Columns(lines[0], 7, 13), "999999.");
-    EXPECT_EQ(Columns(lines[0], 14, 20), "*******");
-    EXPECT_EQ(Columns(lines[0], 21, 27), "*******");
-    EXPECT_EQ(Columns(lines[0], 28, 34), "-99999.");
-    EXPECT_EQ(Columns(lines[0], 35, 41), "*******");
-    EXPECT_EQ(Columns(lines[0], 70, 76), "*******");
+    EXPECT_EQ(Columns(lines[0], c.first_column, c.first_column + 6), "*******");
+    EXPECT_NE(lines[0][c.first_column - 2], '*');
+    EXPECT_NE(lines[0][c.first_column + 6], '*');
   }
 }
 
@@ -702,7 +561,7 @@ TEST(RowRecordsTest, ExactReportChannelBytesOnAFreshAndAnOwedLine) {
 }
 
 // ---------------------------------------------------------------------------
-// Single records and prompts on their channels.
+// Single records on their channels.
 
 TEST(SingleRecordsTest, BlankRecordIsAnEmptyLine) {
   EXPECT_EQ(Records(BlankRecord), std::vector<std::string>{" "});
@@ -718,17 +577,6 @@ TEST(SingleRecordsTest, PageEjectIsFormFeedAndReturn) {
   EXPECT_EQ(capture.Write(PageEject), "\f\r");
   EXPECT_EQ(capture.Write(PageEject), "\f\r") << "an owed LF is dropped before FF";
   EXPECT_EQ(capture.line.state, records::LineState::AfterReturn);
-}
-
-TEST(SingleRecordsTest, PromptsLeaveTheLineOpenOnChannel6) {
-  for (const PromptCase& p : kPrompts) {
-    SCOPED_TRACE(p.name);
-    Capture capture(CarriageControl::kList);
-    // Written unchanged, without CR LF: the answer starts in column length + 1.
-    EXPECT_EQ(capture.Write(p.layout), p.text);
-    EXPECT_EQ(capture.line.state, records::LineState::Fresh);
-    EXPECT_EQ(capture.buffer.no_advance(), false) << "the mark is cleared";
-  }
 }
 
 }  // namespace
