@@ -40,9 +40,11 @@ inline void EditReal(float value, std::size_t width, unsigned decimals, char* ou
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
   const std::uint32_t biased = (bits >> 23) & 0xFF;
   const bool narrow = width - 1 < packed::kMaxWidth;
-  if (biased - 87u <= 149u - 87u && decimals < packed::kDigits && narrow) {
+  if (biased - packed::kCommonLowestExponent <=
+          packed::kCommonHighestExponent - packed::kCommonLowestExponent &&
+      decimals < packed::kDigits && narrow) {
     const std::uint64_t m = (bits & 0x7FFFFF) | 0x800000;
-    const unsigned shift = 150 - biased;
+    const unsigned shift = packed::kUnitExponentBias - biased;
     const std::uint64_t n = packed::ScaledAndRounded(m, decimals, shift);
     if (n < packed::kLimit) {
       packed::Fixed((bits >> 31) != 0 && n != 0, n, decimals, width, out);

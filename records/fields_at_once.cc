@@ -1,5 +1,6 @@
 #include "records/fields_at_once.h"
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -41,6 +42,7 @@ bool CanEditEightAtOnce() {
 [[gnu::target("avx512f,avx512bw,avx512vbmi,avx512vpopcntdq")]] unsigned EditEightF7(
     const Item* items, unsigned decimals, char* out) {
   static_assert(sizeof(Item) == 8 && offsetof(Item, real) == 4);
+  assert(decimals == 0 || decimals == 1);
   constexpr __mmask64 kFields = (__mmask64{1} << 56) - 1;  // the 56 bytes of the fields
   const __m512i item = _mm512_loadu_si512(items);
   const __m512i bits = _mm512_srli_epi64(item, 32);
@@ -56,12 +58,13 @@ bool CanEditEightAtOnce() {
 
   // n, where the exponent is in EditReal's common range.
   const __m512i biased = _mm512_and_si512(_mm512_srli_epi64(bits, 23), All(0xFF));
-  const __mmask8 in_range =
-      _mm512_cmple_epu64_mask(_mm512_sub_epi64(biased, All(87)), All(149 - 87));
+  const __mmask8 in_range = _mm512_cmple_epu64_mask(
+      _mm512_sub_epi64(biased, All(packed::kCommonLowestExponent)),
+      All(packed::kCommonHighestExponent - packed::kCommonLowestExponent));
   const __m512i m = _mm512_or_si512(_mm512_and_si512(bits, All(0x7FFFFF)), All(0x800000));
   const __m512i scaled =
       decimals == 1 ? _mm512_add_epi64(_mm512_slli_epi64(m, 3), _mm512_slli_epi64(m, 1)) : m;
-  const __m512i shift = _mm512_sub_epi64(All(150), biased);
+  const __m512i shift = _mm512_sub_epi64(All(packed::kUnitExponentBias), biased);
   const __m512i half = _mm512_sllv_epi64(All(1), _mm512_sub_epi64(shift, All(1)));
   const __m512i n = _mm512_srlv_epi64(_mm512_add_epi64(scaled, half), shift);
   const __mmask8 common = real & in_range & _mm512_cmplt_epu64_mask(n, All(packed::kLimit));
@@ -74,16 +77,23 @@ bool CanEditEightAtOnce() {
   // The eight digits: n / 10^4 and n % 10^4 in the two halves of the lane,
   // each half split into hundreds and the rest, each quarter into tens and
   // units, by multiplications by scaled reciprocals (exact in these ranges).
-  const __m512i high = _mm512_srli_epi64(_mm512_mul_epu32(n, All(109951163)), 40);
+  using packed::kByHundred;
+  using packed::kByTen;
+  using packed::kByTenThousand;
+  const __m512i high = _mm512_srli_epi64(
+      _mm512_mul_epu32(n, All(kByTenThousand.multiplier)), kByTenThousand.shift);
   const __m512i halves = _mm512_or_si512(
       high, _mm512_slli_epi64(_mm512_sub_epi64(n, _mm512_mul_epu32(high, All(10000))), 32));
-  const __m512i hundreds =
-      _mm512_srli_epi32(_mm512_mullo_epi32(halves, _mm512_set1_epi32(10486)), 20);
+  const __m512i hundreds = _mm512_srli_epi32(
+      _mm512_mullo_epi32(halves, _mm512_set1_epi32(static_cast<int>(kByHundred.multiplier))),
+      kByHundred.shift);
   const __m512i quarters = _mm512_or_si512(
       hundreds,
       _mm512_slli_epi32(
           _mm512_sub_epi32(halves, _mm512_mullo_epi32(hundreds, _mm512_set1_epi32(100))), 16));
-  const __m512i tens = _mm512_srli_epi16(_mm512_mullo_epi16(quarters, _mm512_set1_epi16(103)), 10);
+  const __m512i tens = _mm512_srli_epi16(
+      _mm512_mullo_epi16(quarters, _mm512_set1_epi16(static_cast<short>(kByTen.multiplier))),
+      kByTen.shift);
   const __m512i values = _mm512_or_si512(
       tens, _mm512_slli_epi16(
                 _mm512_sub_epi16(quarters, _mm512_mullo_epi16(tens, _mm512_set1_epi16(10))), 8));

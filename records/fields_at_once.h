@@ -15,7 +15,8 @@ bool CanEditEightAtOnce();
 // the real items in EditReal's common case (a normal value of magnitude in
 // [2^-40, 2^23) that rounds to at most eight digits) and for infinities.
 // Returns the other items (bit i: item i), whose fields the caller must still
-// edit: their seven bytes hold nothing of use. Requires CanEditEightAtOnce().
+// edit: their seven bytes hold nothing of use. Requires CanEditEightAtOnce()
+// and decimals 0 or 1.
 unsigned EditEightF7(const Item* items, unsigned decimals, char* out);
 
 }  // namespace records

@@ -20,7 +20,8 @@ struct OpenGroup {
 };
 
 // Edits one item into `width` bytes at `out`, by the field's kind. An item of
-// the other kind is converted (not used by the program).
+// the other kind (which the program never gives) shows as asterisks in an
+// integer field, and converted to binary32 in a real field.
 void EditField(Code code, const Item& item, std::size_t width, unsigned decimals, char* out) {
   if (code == Code::kInteger) {
     if (item.kind == Item::Kind::kInteger) {
@@ -119,12 +120,14 @@ void EditFields(Code code, const Item* items, std::size_t count, std::size_t wid
       continue;
     }
     if (code == Code::kSkip) {
-      const std::size_t n = cursor.Width();
+      const std::size_t n = cursor.Positions();
       cursor.Next();
       buffer.Skip(n);
       continue;
     }
     if (code == Code::kEnd) break;
+    // Each case moves the cursor on itself: to the next item, or back to the
+    // start of a group's body for its next pass.
     switch (code) {
       case Code::kGroupBegin: {
         const std::uint32_t repeat = cursor.Word16();
@@ -134,17 +137,18 @@ void EditFields(Code code, const Item* items, std::size_t count, std::size_t wid
         } else {
           groups[depth++] = {cursor.offset(), repeat > 0 ? repeat - 1 : 0};
         }
-        continue;
+        break;
       }
       case Code::kGroupEnd:
         if (unrepeated_depth > 0) {
           --unrepeated_depth;
+          cursor.Next();
         } else if (depth > 0 && groups[depth - 1].remaining > 0) {
           --groups[depth - 1].remaining;
           cursor.JumpTo(groups[depth - 1].body);
-          continue;
-        } else if (depth > 0) {
-          --depth;
+        } else {
+          if (depth > 0) --depth;
+          cursor.Next();
         }
         break;
       case Code::kSlash: {
@@ -154,12 +158,16 @@ void EditFields(Code code, const Item* items, std::size_t count, std::size_t wid
           if (Failure failure = writer.EndRecord()) return failure;
           writer.BeginRecord();
         }
-        continue;
+        break;
       }
-      case Code::kNoAdvance: buffer.MarkNoAdvance(); break;
-      default: break;  // begin, BN, BZ: nothing to do on output
+      case Code::kNoAdvance:
+        buffer.MarkNoAdvance();
+        cursor.Next();
+        break;
+      default:  // begin, BN, BZ: nothing to do on output
+        cursor.Next();
+        break;
     }
-    cursor.Next();
   }
   return writer.EndRecord();
 }

@@ -172,8 +172,11 @@ class LayoutCursor {
 
   constexpr std::uint32_t Word16() const { return Byte(2) | (Byte(3) << 8); }
   constexpr std::uint8_t Decimals() const { return static_cast<std::uint8_t>(Byte(3)); }
+  // A field: its repeat count, its width (and Decimals()).
   constexpr std::uint32_t Repeat() const { return Word32(4); }
   constexpr std::uint32_t Width() const { return Word32(8); }
+  // nX: the n positions skipped (kept where a field keeps its width).
+  constexpr std::uint32_t Positions() const { return Word32(8); }
   std::string_view Text() const {
     return {reinterpret_cast<const char*>(layout_.data() + offset_ + 4), Word16()};
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -23,6 +24,37 @@ inline constexpr std::size_t kMaxWidth = 8;
 inline constexpr std::uint64_t kLimit = 100000000;
 inline constexpr unsigned kDigits = 8;
 
+// The common case of the field editing, one by one and eight at once: a
+// normal binary32 is m x 2^(biased - kUnitExponentBias), m < 2^24 with its
+// leading bit; with the biased exponent in [kCommonLowestExponent,
+// kCommonHighestExponent] (a magnitude in [2^-40, 2^23)) the shift
+// kUnitExponentBias - biased is 1 to 63.
+inline constexpr std::uint32_t kUnitExponentBias = 150;
+inline constexpr std::uint32_t kCommonLowestExponent = 87;    // 2^-40
+inline constexpr std::uint32_t kCommonHighestExponent = 149;  // 2^22
+
+// Division by a constant as a multiplication: x / divisor is
+// x * multiplier >> shift for every x below `limit`. With multiplier =
+// ceil(2^shift / divisor) and excess = multiplier * divisor - 2^shift, the
+// quotient is exact when (limit - 1) * excess < 2^shift.
+struct Reciprocal {
+  std::uint64_t divisor;
+  std::uint64_t multiplier;
+  unsigned shift;
+  std::uint64_t limit;
+
+  constexpr bool Exact() const {
+    const std::uint64_t power = std::uint64_t{1} << shift;
+    return multiplier == (power + divisor - 1) / divisor &&
+           (limit - 1) * (multiplier * divisor - power) < power;
+  }
+};
+// The splits of the eight digits: into halves, quarters and single digits.
+inline constexpr Reciprocal kByTenThousand = {10000, 109951163, 40, 100000000};
+inline constexpr Reciprocal kByHundred = {100, 10486, 20, 10000};
+inline constexpr Reciprocal kByTen = {10, 103, 10, 100};
+static_assert(kByTenThousand.Exact() && kByHundred.Exact() && kByTen.Exact());
+
 // 10^d for d <= 19, multiplied out where a record is built rather than read
 // from a table: each write system call leaves the processor's caches and
 // address translations cold, and the record path then pays for every page of
@@ -36,6 +68,7 @@ constexpr std::uint64_t PowerOfTen(unsigned d) {
 // round(m x 10^d / 2^s), halves up, for m < 2^24, d <= 9 and 1 <= s <= 63:
 // m x 10^d < 2^54, so it is exact in 64 bits.
 inline std::uint64_t ScaledAndRounded(std::uint64_t m, unsigned decimals, unsigned shift) {
+  assert(m < (std::uint64_t{1} << 24) && decimals <= 9 && shift >= 1 && shift <= 63);
   return (m * PowerOfTen(decimals) + (std::uint64_t{1} << (shift - 1))) >> shift;
 }
 
@@ -43,13 +76,14 @@ inline std::uint64_t ScaledAndRounded(std::uint64_t m, unsigned decimals, unsign
 // of a word in text order (the first digit in the lowest byte), all in
 // parallel: the word holds n / 10^4 and n % 10^4 in its two halves, each half
 // is split into hundreds and the rest, each quarter into tens and units. The
-// quotients are multiplications by scaled reciprocals, exact below 10^4
-// (x * 10486 >> 20 = x / 100) and below 100 (x * 103 >> 10 = x / 10).
+// quotients are multiplications by scaled reciprocals (kByHundred, kByTen).
 inline std::uint64_t Digits(std::uint64_t n) {
+  assert(n < kLimit);
   const std::uint64_t halves = (n / 10000) | ((n % 10000) << 32);
-  const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007F;
+  const std::uint64_t hundreds =
+      ((halves * kByHundred.multiplier) >> kByHundred.shift) & 0x0000007F0000007F;
   const std::uint64_t quarters = hundreds | ((halves - hundreds * 100) << 16);
-  const std::uint64_t tens = ((quarters * 103) >> 10) & 0x000F000F000F000F;
+  const std::uint64_t tens = ((quarters * kByTen.multiplier) >> kByTen.shift) & 0x000F000F000F000F;
   const std::uint64_t digits = tens | ((quarters - tens * 10) << 8);
   return digits | kZeros;
 }
@@ -115,6 +149,8 @@ inline void Stars(std::size_t width, char* out) {
 // integer digits of n, ".", the d fraction digits. A field of at most eight
 // bytes shows only c[1..8], held in a word as byte k = c[k + 1].
 inline void Fixed(bool negative, std::uint64_t n, unsigned decimals, std::size_t width, char* out) {
+  assert(n < kLimit && decimals < kDigits && width >= 1 && width <= kMaxWidth);
+  assert(!(negative && n == 0));
   const std::uint64_t digits = Digits(n);
   const unsigned int_places = kDigits - decimals;  // 1..8
   // The text starts at c[zeros]: the leading zeros of the integer part go,

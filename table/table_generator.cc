@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <limits>
 
@@ -42,6 +43,7 @@ struct TableKind {
 };
 
 TableKind KindOf(std::int32_t pitch_number) {
+  assert(pitch_number >= 1 && pitch_number <= 3);
   switch (pitch_number) {
     case 1: return {1, &HeaderPitch01, &kStepsPitch01};
     case 2: return {10, &HeaderPitch1, &kStepsPitch1};
