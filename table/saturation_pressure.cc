@@ -1,3 +1,15 @@
+// The saturation pressure, step by step. Every step is one binary64
+// operation or a fixed sequence of them, in this order (no fused
+// multiply-add); the comments "// 2." and so on in the code name them:
+//   1. x = celsius + 273.15                      (the two binary32s widened)
+//   2. a = -(6096.9385 / x) + 21.2409642
+//   3. a = a - 0.02711193 x
+//   4. a = a + (1.673952e-5 x) x
+//   5. a = 2.433502 ln x + a
+//   6. P = exp(a), rounded once to binary32.
+// The defining route takes ln and exp from the C library; the fast route
+// below reaches the same binary32 with its own, and falls back on the
+// library where it cannot be sure.
 #include "table/saturation_pressure.h"
 
 #include <immintrin.h>
@@ -23,7 +35,7 @@ constexpr float kLogarithm = 2.433502f;     // 2.433501958847046, coefficient of
 
 constexpr double Wide(float value) { return static_cast<double>(value); }
 
-// Steps 1 to 4 of the exponent: everything but the logarithm term.
+// Steps 2 to 4 of the exponent: everything but the logarithm term.
 inline double ExponentBeforeLog(double x) {
   double a = -(Wide(kInverse) / x) + Wide(kConstant);  // 2.
   a = a - Wide(kLinear) * x;                           // 3.
@@ -155,25 +167,8 @@ constexpr Table kExp2Table = MakeTable([](int j) {
 constexpr double kLn2High = 0x1.62e42fefp-1;
 constexpr double kLn2Low = (kLn2.hi - kLn2High) + kLn2.lo;
 
-// ln x for x in [64, 1024), within 1.1 ulps.
-inline double FastLog(double x) {
-  const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
-  const int k = static_cast<int>(bits >> 52) - 1023;
-  const double m = std::bit_cast<double>((bits & 0x000FFFFFFFFFFFFF) | 0x3FF0000000000000);
-  const std::size_t j = (bits >> kPartShift) & (kTableSize - 1);
-  // c_j: m's leading bits with the rest set to one half of their unit.
-  constexpr std::uint64_t kPart = std::uint64_t{1} << kPartShift;
-  const double c =
-      std::bit_cast<double>((std::bit_cast<std::uint64_t>(m) & ~(kPart - 1)) | (kPart >> 1));
-  // m - c_j is exact (both lie in [1, 2) and differ by at most 2^-8).
-  const double r = (m - c) * kInverseOfMiddle[j];
-  // ln(1 + r) - r, to degree 6; the rest is below 2^-58.
-  const double tail =
-      (r * r) * (-0.5 + r * (1.0 / 3.0 + r * (-0.25 + r * (0.2 + r * (-1.0 / 6.0)))));
-  const double kd = static_cast<double>(k);
-  const double high = kd * kLn2High + kLogOfMiddle[j];
-  return high + (r + (tail + kd * kLn2Low));
-}
+// ln x for x in [64, 1024), within 1.1 ulps, is worked as
+// k ln 2 + ln c_j + ln(1 + r) (PressuresOfGroup below).
 
 // (ln 2) / 128 in two parts: the first has 37 significant bits, so n times it
 // is exact for |n| < 2^16.
@@ -182,35 +177,13 @@ constexpr double kLn2By128High = 0x1.62e42fefa0p-8;
 constexpr double kLn2By128Low = (kLn2.hi / kTableSize - kLn2By128High) + kLn2.lo / kTableSize;
 constexpr double kRoundToInteger = 0x1.8p52;
 
-// exp a for |a| < 80, within 2^-51 relative.
-inline double FastExp(double a) {
-  // a = n (ln 2) / 128 + t, |t| <= (ln 2) / 256.
-  const double shifted = a * (1.0 / kLn2By128) + kRoundToInteger;
-  const double nd = shifted - kRoundToInteger;
-  const auto n = static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(shifted) << 13) >> 13;
-  const double t = (a - nd * kLn2By128High) - nd * kLn2By128Low;
-  // exp t - 1, to degree 5; the rest is below 2^-60.
-  const double p = t + (t * t) * (0.5 + t * (1.0 / 6.0 + t * (1.0 / 24.0 + t * (1.0 / 120.0))));
-  const double s = kExp2Table[static_cast<std::size_t>(n & (kTableSize - 1))];
-  const double scale =
-      std::bit_cast<double>(static_cast<std::uint64_t>((n >> kTableBits) + 1023) << 52);
-  return (s + s * p) * scale;
-}
+// exp a for |a| < 80, within 2^-51 relative, is worked as
+// 2^(n / 128) exp t with a = n (ln 2) / 128 + t, |t| <= (ln 2) / 256.
 
 constexpr double kFastLow = 64.0;
 constexpr double kFastHigh = 1024.0;
 constexpr double kFastExponent = 80.0;
 constexpr std::uint64_t kRoundingMargin = 1 << 12;
-
-// True when the binary64 `y` lies farther than kRoundingMargin ulps from the
-// midpoint of the two binary32 values around it. Its last 29 bits are the part
-// that rounding to binary32 drops; the midpoint has them 1 followed by zeros.
-inline bool RoundsClearly(double y) {
-  constexpr std::uint64_t kDropped = (std::uint64_t{1} << 29) - 1;
-  constexpr std::uint64_t kMidpoint = std::uint64_t{1} << 28;
-  const std::uint64_t dropped = std::bit_cast<std::uint64_t>(y) & kDropped;
-  return dropped - (kMidpoint - kRoundingMargin) > 2 * kRoundingMargin;
-}
 
 }  // namespace
 
@@ -238,33 +211,55 @@ float LibraryPressure(float celsius) {
 
 }  // namespace
 
-float SaturationPressure(float celsius) {
-  const double x = Wide(celsius) + Wide(kOffset);
-  if (x >= kFastLow && x < kFastHigh) {
-    const double a = Wide(kLogarithm) * FastLog(x) + ExponentBeforeLog(x);
-    if (a > -kFastExponent && a < kFastExponent) {
-      const double y = FastExp(a);
-      if (RoundsClearly(y)) return static_cast<float>(y);
-    }
-  }
-  return LibraryPressure(celsius);
-}
-
 namespace {
 
-// --- Several at once ---
+// --- The fast route, for a group of lanes at once ---
 //
-// The fast path for a group of lanes at once: each lane does the very
-// operations of the scalar path, in the same order. The group is written
-// once, over the lane operations of an instruction set (below), and always
-// inlined into the batch function of that set, which is compiled for it; so
-// the lane operations are only ever called from code of their own set (and
-// inlined there too, flatten, when optimising).
+// The group is written once, over the lane operations of an instruction set
+// (below): one lane of plain binary64 and 64-bit integers for one
+// temperature, four or eight for the vector instructions. Every lane does the
+// same operations in the same order, so every way gives the same binary32.
+// The group is always inlined into the function of its set, which is
+// compiled for it; so the lane operations are only ever called from code of
+// their own set (and inlined there too, flatten, when optimising).
 //
 // GCC warns that the group, written without the instruction set, would pass
 // vectors to the lane operations by another convention than theirs: it never
 // does, as it exists only inlined.
 #pragma GCC diagnostic ignored "-Wpsabi"
+
+// One lane: a temperature by itself.
+struct ScalarLanes {
+  static constexpr int kLanes = 1;
+  using Doubles = double;
+  using Words = std::uint64_t;
+  using Mask = bool;
+
+  static Doubles Load(const float* from) { return Wide(*from); }
+  static void Store(float* to, Doubles y) { *to = static_cast<float>(y); }
+  static Doubles Set(double x) { return x; }
+  static Words SetWords(std::uint64_t x) { return x; }
+  static Doubles Add(Doubles a, Doubles b) { return a + b; }
+  static Doubles Sub(Doubles a, Doubles b) { return a - b; }
+  static Doubles Mul(Doubles a, Doubles b) { return a * b; }
+  static Doubles Div(Doubles a, Doubles b) { return a / b; }
+  static Words AsWords(Doubles a) { return std::bit_cast<Words>(a); }
+  static Doubles AsDoubles(Words a) { return std::bit_cast<Doubles>(a); }
+  static Words And(Words a, Words b) { return a & b; }
+  static Words Or(Words a, Words b) { return a | b; }
+  static Words AddWords(Words a, Words b) { return a + b; }
+  static Words SubWords(Words a, Words b) { return a - b; }
+  static Words ShiftRight(Words a, int n) { return a >> n; }
+  static Words ShiftLeft(Words a, int n) { return a << n; }
+  static Doubles Lookup(const Table& table, Words index) { return table[index]; }
+  static Mask AtLeast(Doubles a, Doubles b) { return a >= b; }
+  static Mask Below(Doubles a, Doubles b) { return a < b; }
+  static Mask Above(Doubles a, Doubles b) { return a > b; }
+  static Mask WithinZeroTo(Words a, std::uint64_t limit) { return a <= limit; }
+  static Mask Both(Mask a, Mask b) { return a && b; }
+  static Mask ButNot(Mask a, Mask b) { return a && !b; }
+  static unsigned Bits(Mask a) { return a ? 1u : 0u; }
+};
 
 // AVX2: four binary64 lanes; a comparison gives a mask of lanes.
 struct Avx2Lanes {
@@ -352,11 +347,18 @@ struct Avx512Lanes {
 // The pressures of L::kLanes temperatures at `celsius` into `pressures`;
 // returns the lanes (bit i: lane i) that took the fast path and whose
 // rounding is certain. The others hold nothing of use.
+//
+// ln x (x in [64, 1024)) is k ln 2 + ln c_j + ln(1 + r), with c_j the middle
+// of the j-th of 128 equal parts of [1, 2) and r = (m - c_j) / c_j; exp a
+// (|a| < 80) is 2^(n / 128) exp t. The rounding is certain when the binary64
+// y lies farther than kRoundingMargin ulps from the midpoint of the two
+// binary32 values around it: its last 29 bits are the part that rounding to
+// binary32 drops, and the midpoint has them 1 followed by zeros.
 template <typename L>
 [[gnu::always_inline]] inline unsigned PressuresOfGroup(const float* celsius, float* pressures) {
   using Doubles = typename L::Doubles;
   using Words = typename L::Words;
-  const Doubles x = L::Add(L::Load(celsius), L::Set(Wide(kOffset)));
+  const Doubles x = L::Add(L::Load(celsius), L::Set(Wide(kOffset)));  // 1.
   // Steps 2 to 4.
   Doubles a =
       L::Add(L::Sub(L::Set(0.0), L::Div(L::Set(Wide(kInverse)), x)), L::Set(Wide(kConstant)));
@@ -403,7 +405,7 @@ template <typename L>
   const Words scale =
       L::ShiftLeft(L::ShiftRight(L::AddWords(n, L::SetWords(1023 * kTableSize)), kTableBits), 52);
   const Doubles y = L::Mul(L::Add(s, L::Mul(s, p)), L::AsDoubles(scale));
-  L::Store(pressures, y);
+  L::Store(pressures, y);  // 6.
 
   // Lanes in the fast range whose rounding is certain.
   const auto in_range =
@@ -467,6 +469,12 @@ template <typename L, int kGroups>
 }
 
 }  // namespace
+
+float SaturationPressure(float celsius) {
+  float pressure;
+  if (PressuresOfGroup<ScalarLanes>(&celsius, &pressure) != 0) return pressure;
+  return LibraryPressure(celsius);
+}
 
 bool Supports(PressurePath path) {
   switch (path) {
