@@ -77,6 +77,26 @@ std::vector<Item> EdgeItems() {
   return items;
 }
 
+// The fields that EditEightF7 edits of `items` (a multiple of eight) that
+// differ from EditReal's; the first ten are reported.
+long DifferingFields(const std::vector<Item>& items, unsigned decimals) {
+  const std::string expected = OneByOne(items, decimals);
+  long differ = 0;
+  for (std::size_t at = 0; at < items.size(); at += 8) {
+    char out[56];
+    const unsigned left = EditEightF7(&items[at], decimals, out);
+    for (std::size_t i = 0; i < 8; ++i) {
+      if ((left >> i & 1) != 0) continue;
+      if (std::memcmp(out + 7 * i, expected.data() + 7 * (at + i), 7) != 0 && ++differ <= 10) {
+        ADD_FAILURE() << "F7." << decimals << " of " << std::hexfloat << items[at + i].real
+                      << ": \"" << std::string(out + 7 * i, 7) << "\", not \""
+                      << expected.substr(7 * (at + i), 7) << "\"";
+      }
+    }
+  }
+  return differ;
+}
+
 TEST(FieldsAtOnceTest, EightFieldsAreWhatEditRealWrites) {
   if (!CanEditEightAtOnce()) GTEST_SKIP() << "no AVX-512 with VBMI here";
   // Every 9,973rd binary32 (of each sign, every exponent) and the edges.
@@ -85,24 +105,26 @@ TEST(FieldsAtOnceTest, EightFieldsAreWhatEditRealWrites) {
     items.push_back(Item::Real(FromBits(static_cast<std::uint32_t>(bits))));
   }
   items.resize(items.size() / 8 * 8);
-  for (unsigned decimals : {0u, 1u}) {
-    const std::string expected = OneByOne(items, decimals);
-    long differ = 0;
-    for (std::size_t at = 0; at < items.size(); at += 8) {
-      char out[56];
-      const unsigned left = EditEightF7(&items[at], decimals, out);
-      for (std::size_t i = 0; i < 8; ++i) {
-        if ((left >> i & 1) != 0) continue;
-        if (std::memcmp(out + 7 * i, expected.data() + 7 * (at + i), 7) != 0 && ++differ <= 10) {
-          ADD_FAILURE() << "F7." << decimals << " of item " << at + i << ": \""
-                        << std::string(out + 7 * i, 7) << "\", not \""
-                        << expected.substr(7 * (at + i), 7) << "\"";
-        }
-      }
-    }
-    EXPECT_EQ(differ, 0) << "F7." << decimals;
-  }
+  for (unsigned decimals : {0u, 1u}) EXPECT_EQ(DifferingFields(items, decimals), 0) << decimals;
 }
+
+#ifdef MORV_LONG_SWEEPS
+// Every one of the 2^32 binary32 values, F7.1 and F7.0, a slice at a time.
+TEST(FieldsAtOnceLongSweep, EveryBinary32IsWhatEditRealWrites) {
+  if (!CanEditEightAtOnce()) GTEST_SKIP() << "no AVX-512 with VBMI here";
+  constexpr std::uint64_t kSlice = std::uint64_t{1} << 22;
+  std::vector<Item> items(kSlice);
+  long differ[2] = {0, 0};
+  for (std::uint64_t first = 0; first < (std::uint64_t{1} << 32); first += kSlice) {
+    for (std::uint64_t i = 0; i < kSlice; ++i) {
+      items[i] = Item::Real(FromBits(static_cast<std::uint32_t>(first + i)));
+    }
+    for (unsigned decimals : {0u, 1u}) differ[decimals] += DifferingFields(items, decimals);
+  }
+  EXPECT_EQ(differ[0], 0);
+  EXPECT_EQ(differ[1], 0);
+}
+#endif
 
 TEST(FieldsAtOnceTest, OnlyTheCommonCaseAndInfinitiesAreDone) {
   if (!CanEditEightAtOnce()) GTEST_SKIP() << "no AVX-512 with VBMI here";
