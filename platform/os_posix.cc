@@ -592,7 +592,7 @@ void CatchProcessorExceptions(void (*handler)(ProcessorException)) {
   struct sigaction action {};
   action.sa_handler = OnProcessorException;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND | SA_NODEFER;
+  action.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
   for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) sigaction(sig, &action, nullptr);
 }
 

@@ -38,7 +38,8 @@ std::string Field(std::string_view typed, std::size_t width) {
 
 std::string Printable(std::string_view text) {
   std::string out = "\"";
-  for (unsigned char c : text) {
+  for (const char byte : text) {
+    const auto c = static_cast<unsigned char>(byte);
     if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
       out += static_cast<char>(c);
     } else {

@@ -172,7 +172,7 @@ TEST(FieldsAtOnceTest, TheWalkGivesTheFieldsOfEveryItem) {
   // The edge values from the first, and from the first infinity on.
   const std::vector<Item> edges = EdgeItems();
   ASSERT_TRUE(std::isinf(edges[24].real));
-  for (std::size_t first : {0u, 24u}) {
+  for (std::ptrdiff_t first : {0, 24}) {
     const std::vector<Item> items(edges.begin() + first, edges.begin() + first + 16);
     for (const auto& [layout, decimals] : {std::pair{&tenths, 1u}, std::pair{&units, 0u}}) {
       testing_support::FakeOs os;

@@ -329,9 +329,13 @@ struct Avx512Lanes {
   LANES Words SubWords(Words a, Words b) { return _mm512_sub_epi64(a, b); }
   LANES Words ShiftRight(Words a, int n) { return _mm512_srli_epi64(a, static_cast<unsigned>(n)); }
   LANES Words ShiftLeft(Words a, int n) { return _mm512_slli_epi64(a, static_cast<unsigned>(n)); }
+// (The gather's own macro passes its all-lanes mask as a char.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsign-conversion"
   LANES Doubles Lookup(const Table& table, Words index) {
     return _mm512_i64gather_pd(index, table.data(), sizeof(double));
   }
+#pragma GCC diagnostic pop
   LANES Mask AtLeast(Doubles a, Doubles b) { return _mm512_cmp_pd_mask(a, b, _CMP_GE_OQ); }
   LANES Mask Below(Doubles a, Doubles b) { return _mm512_cmp_pd_mask(a, b, _CMP_LT_OQ); }
   LANES Mask Above(Doubles a, Doubles b) { return _mm512_cmp_pd_mask(a, b, _CMP_GT_OQ); }
