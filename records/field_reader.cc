@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "records/field_conversion.h"
 
@@ -27,22 +28,6 @@ FieldCode FirstField(Layout layout) {
       return {cursor.code(), std::min<std::size_t>(cursor.Width(), kMaxFieldWidth)};
     }
   }
-  return {};
-}
-
-// Takes a line and cuts the answer field; no failure, or the failure of
-// taking the line.
-Failure TakeField(LineBuffer& buffer, platform::Os& os, platform::Handle handle,
-                  bool is_terminal, DeviceLine& line_state, Layout layout, Code expected,
-                  std::array<char, kMaxFieldWidth>* field, std::size_t* width) {
-  std::string_view line;
-  if (Failure failure = buffer.TakeLine(os, handle, is_terminal, line_state, &line)) {
-    return failure;
-  }
-  FieldCode code = FirstField(layout);
-  if (code.code != expected) return {kInputConversionError, 0};
-  CutField(line, code.width, field->data());
-  *width = code.width;
   return {};
 }
 
@@ -155,28 +140,41 @@ void CutField(std::string_view line, std::size_t width, char* out) {
   std::memset(out + n, ' ', width - n);
 }
 
-Failure AnswerRead(LineBuffer& buffer, platform::Os& os, platform::Handle handle, bool is_terminal,
-                   DeviceLine& line_state, Layout layout, std::int32_t* target) {
-  std::array<char, kMaxFieldWidth> field;
-  std::size_t width = 0;
-  if (Failure failure = TakeField(buffer, os, handle, is_terminal, line_state, layout,
-                                  Code::kInteger, &field, &width)) {
+namespace {
+
+bool ConvertField(std::string_view field, std::int32_t* target) {
+  return ConvertIntegerField(field, target);
+}
+bool ConvertField(std::string_view field, float* target) { return ConvertRealField(field, target); }
+
+// Takes a line, cuts the answer field and converts it into `target`, whose
+// kind the layout's field code must match.
+template <typename Target>
+Failure ReadAnswer(LineBuffer& buffer, platform::Os& os, platform::Handle handle,
+                   bool is_terminal, DeviceLine& line_state, Layout layout, Target* target) {
+  constexpr Code kExpected = std::is_same_v<Target, float> ? Code::kReal : Code::kInteger;
+  std::string_view line;
+  if (Failure failure = buffer.TakeLine(os, handle, is_terminal, line_state, &line)) {
     return failure;
   }
-  if (!ConvertIntegerField({field.data(), width}, target)) return {kInputConversionError, 0};
+  const FieldCode code = FirstField(layout);
+  if (code.code != kExpected) return {kInputConversionError, 0};
+  std::array<char, kMaxFieldWidth> field;
+  CutField(line, code.width, field.data());
+  if (!ConvertField({field.data(), code.width}, target)) return {kInputConversionError, 0};
   return {};
+}
+
+}  // namespace
+
+Failure AnswerRead(LineBuffer& buffer, platform::Os& os, platform::Handle handle, bool is_terminal,
+                   DeviceLine& line_state, Layout layout, std::int32_t* target) {
+  return ReadAnswer(buffer, os, handle, is_terminal, line_state, layout, target);
 }
 
 Failure AnswerRead(LineBuffer& buffer, platform::Os& os, platform::Handle handle, bool is_terminal,
                    DeviceLine& line_state, Layout layout, float* target) {
-  std::array<char, kMaxFieldWidth> field;
-  std::size_t width = 0;
-  if (Failure failure = TakeField(buffer, os, handle, is_terminal, line_state, layout,
-                                  Code::kReal, &field, &width)) {
-    return failure;
-  }
-  if (!ConvertRealField({field.data(), width}, target)) return {kInputConversionError, 0};
-  return {};
+  return ReadAnswer(buffer, os, handle, is_terminal, line_state, layout, target);
 }
 
 }  // namespace records

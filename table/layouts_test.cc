@@ -40,10 +40,12 @@ Bytes ToBytes(Layout layout) { return Bytes(layout.begin(), layout.end()); }
 // first, end last) and reports violations as test failures.
 
 std::uint32_t Word32(const Bytes& b, std::size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
-         (static_cast<std::uint32_t>(b[at + 3]) << 24);
+  return std::uint32_t{b[at]} | (std::uint32_t{b[at + 1]} << 8) |
+         (std::uint32_t{b[at + 2]} << 16) | (std::uint32_t{b[at + 3]} << 24);
 }
-std::uint32_t Word16(const Bytes& b, std::size_t at) { return b[at] | (b[at + 1] << 8); }
+std::uint32_t Word16(const Bytes& b, std::size_t at) {
+  return std::uint32_t{b[at]} | (std::uint32_t{b[at + 1]} << 8);
+}
 
 std::string Notation(Layout layout) {
   const Bytes b = ToBytes(layout);
