@@ -1,19 +1,25 @@
-# make run   - build the program and start the dialogue
-# make test  - install what a fresh machine lacks, build with sanitizers, run every test
-# make bench - build optimised and run the benchmarks
+# make run      - build the program and start the dialogue
+# make test     - install what a fresh machine lacks, build with sanitizers, run every test
+# make package  - the Debian package, build/morvandelquistor_<version>_amd64.deb
+# make bench    - build optimised and run the benchmarks
+# make format   - format the C++ sources (make test checks them)
+#
+# Each build is a CMake preset (CMakePresets.json): release (build/), bench
+# (build/), asan-ubsan (build-test/), debug (build-debug/).
 
-BUILD      := build
-TEST_BUILD := build-test
-JOBS       ?= $(shell nproc)
-APT_PACKAGES := python3-pexpect python3-mpmath python3-iapws tmux
+BUILD := build
+JOBS  ?= $(shell nproc)
+APT_PACKAGES := python3-pexpect python3-mpmath python3-iapws tmux cups cups-client cups-bsd \
+                man-db groff dpkg-dev clang-format locales
+SOURCES = $(shell git ls-files '*.cc' '*.h')
 
-.PHONY: all run test deps bench clean
+.PHONY: all run test deps package bench format format-check clean
 
 all: $(BUILD)/morvandelquistor
 
 $(BUILD)/morvandelquistor: FORCE
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-	cmake --build $(BUILD) -j $(JOBS) --target morvandelquistor
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS) --target morvandelquistor
 
 run: $(BUILD)/morvandelquistor
 	./$(BUILD)/morvandelquistor
@@ -25,18 +31,31 @@ deps:
 	  echo "installing:$$missing"; \
 	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
 	fi
+	@# The Japanese manual page is chosen and shown under a Japanese locale.
+	@locale -a | grep -qix 'ja_JP.utf8' || localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
 
-test: deps
-	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DMORV_SANITIZE=ON -DMORV_WERROR=ON >/dev/null
-	cmake --build $(TEST_BUILD) -j $(JOBS)
-	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
+package: $(BUILD)/morvandelquistor
+	cd $(BUILD) && cpack -G DEB >/dev/null
+	@ls $(BUILD)/morvandelquistor_*.deb
+
+# The packaging test checks the package that `package` made.
+test: deps package
+	cmake --preset asan-ubsan >/dev/null
+	cmake --build --preset asan-ubsan -j $(JOBS)
+	MORV_REQUIRE_PACKAGE=1 ctest --preset asan-ubsan -j $(JOBS)
 
 bench:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DMORV_BENCH=ON >/dev/null
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake --preset bench >/dev/null
+	cmake --build --preset bench -j $(JOBS)
 	bench/run_all
 
+format:
+	clang-format -i $(SOURCES)
+
+format-check:
+	clang-format --dry-run --Werror $(SOURCES)
+
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD)
+	rm -rf $(BUILD) build-test build-debug
 
 FORCE:

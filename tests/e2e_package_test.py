@@ -1,0 +1,145 @@
+"""The Debian package that `make package` builds: its contents and control
+fields, and the program and manual pages installed from it into a scratch
+root (dpkg -x), where the program runs a whole dialogue.
+
+The package is looked for in build/ of the source tree (or MORV_PACKAGE).
+The Japanese page is read under the ja_JP.UTF-8 locale, which `make test`
+makes where it is missing.
+Without one the tests are skipped, unless MORV_REQUIRE_PACKAGE is set, as
+`make test` sets it after building the package.
+
+Run from tests/: python3 -m unittest -v e2e_package_test
+"""
+
+import glob
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import e2e_support as e
+
+SOURCE_DIR = os.environ.get("MORV_SOURCE_DIR",
+                            os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+MAN_PAGE = "usr/share/man/man1/morvandelquistor.1"
+JA_MAN_PAGE = "usr/share/man/ja/man1/morvandelquistor.1"
+
+
+def project_version():
+    """The version in the one place it is written: the project() line."""
+    with open(os.path.join(SOURCE_DIR, "CMakeLists.txt")) as f:
+        match = re.search(r"project\(morvandelquistor VERSION (\d+\.\d+\.\d+)", f.read())
+    assert match, "no version in CMakeLists.txt"
+    return match.group(1)
+
+
+def find_package():
+    if os.environ.get("MORV_PACKAGE"):
+        return os.environ["MORV_PACKAGE"]
+    found = glob.glob(os.path.join(SOURCE_DIR, "build", "morvandelquistor_*_amd64.deb"))
+    return found[0] if len(found) == 1 else None
+
+
+class PackageTest(e.E2ECase):
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.package = find_package()
+        if cls.package is None:
+            if os.environ.get("MORV_REQUIRE_PACKAGE"):
+                raise AssertionError("no package in build/: run `make package` first")
+            raise unittest.SkipTest("no package in build/ (make package builds it)")
+        cls.root = tempfile.mkdtemp(prefix="morv-package-")
+        subprocess.run(["dpkg-deb", "-x", cls.package, cls.root], check=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        if getattr(cls, "root", None):
+            shutil.rmtree(cls.root, ignore_errors=True)
+
+    def field(self, name):
+        done = subprocess.run(["dpkg-deb", "-f", self.package, name], capture_output=True,
+                              check=True)
+        return done.stdout.decode().strip()
+
+    def test_file_name_and_control_fields(self):
+        version = project_version()
+        self.assertEqual(os.path.basename(self.package), f"morvandelquistor_{version}_amd64.deb")
+        self.assertEqual(self.field("Package"), "morvandelquistor")
+        self.assertEqual(self.field("Version"), version)
+        self.assertEqual(self.field("Architecture"), "amd64")
+        self.assertRegex(self.field("Depends"), r"^libc6 \(>= [0-9.]+\)$")
+        self.assertEqual(self.field("Suggests"), "cups-bsd | lpr")
+
+    def test_contents_are_the_program_and_its_two_manual_pages(self):
+        listing = subprocess.run(["dpkg-deb", "-c", self.package], capture_output=True,
+                                 check=True).stdout.decode()
+        files = sorted(line.split()[-1] for line in listing.splitlines()
+                       if not line.startswith("d"))
+        self.assertEqual(files, sorted(["./usr/bin/morvandelquistor", "./" + MAN_PAGE,
+                                        "./" + JA_MAN_PAGE]))
+        self.assertTrue(os.access(os.path.join(self.root, "usr/bin/morvandelquistor"), os.X_OK))
+
+    def test_cmake_install_puts_the_same_files_under_a_prefix(self):
+        prefix = self.tmp.join("prefix")
+        subprocess.run(["cmake", "--install", os.path.join(SOURCE_DIR, "build"), "--prefix",
+                        prefix], capture_output=True, check=True, timeout=120)
+        installed = sorted(os.path.relpath(os.path.join(d, f), prefix)
+                           for d, _, names in os.walk(prefix) for f in names)
+        self.assertEqual(installed, sorted(["bin/morvandelquistor", "share/man/man1/morvandelquistor.1",
+                                            "share/man/ja/man1/morvandelquistor.1"]))
+        for page in ("man1", "ja/man1"):
+            with open(os.path.join(prefix, "share/man", page, "morvandelquistor.1"), "rb") as a, \
+                 open(os.path.join(self.root, "usr/share/man", page, "morvandelquistor.1"),
+                      "rb") as b:
+                self.assertEqual(a.read(), b.read())
+
+    def test_installed_program_runs_a_dialogue(self):
+        program = os.path.join(self.root, "usr/bin/morvandelquistor")
+        done = subprocess.run([program], input=e.answers("2", "0", "100", "2", "2"),
+                              capture_output=True, env=e.base_env(), timeout=60)
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        self.assertEqual(done.stdout, self.screen().screen_cycle(0, 100, 2).bytes())
+
+    def render(self, page, lang):
+        env = dict(os.environ, LANG=lang, MANWIDTH="80")
+        env.pop("LC_ALL", None)
+        done = subprocess.run(["man", "--warnings", "-l", os.path.join(self.root, page)],
+                              capture_output=True, env=env, timeout=60)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        return done.stdout.decode("utf-8"), done.stderr.decode("utf-8")
+
+    def test_manual_pages_render_without_warnings_and_say_it_all(self):
+        words = ["QUA_PRINTER", "QUA_CONSOLE_UTF8", "QUAV0", "QUAV5", "QUAV6",
+                 "QUA_NOERROR_DIALOGS", "QUA_IGNORE_EXCEPTIONS", "QUA_RUN_FLAWED_PENTIUM",
+                 "quavex: severe (29): file not found, unit 9, file PRN", "lp -s"]
+        cases = [
+            (MAN_PAGE, "C.UTF-8", ["NAME", "ENVIRONMENT", "EXIT STATUS", "DIAGNOSTICS", "FILES",
+                                  "EXAMPLES", "saturation vapour pressure"]),
+            (JA_MAN_PAGE, "ja_JP.UTF-8", ["名前", "環境変数", "終了ステータス", "診断", "ファイル", "例",
+                                     "飽和水蒸気圧"]),
+        ]
+        for page, lang, headings in cases:
+            with self.subTest(page=page):
+                text, warnings = self.render(page, lang)
+                self.assertEqual(warnings, "")
+                for word in words + headings:
+                    self.assertIn(word, text)
+
+    def test_japanese_page_is_the_one_a_japanese_locale_finds(self):
+        manpath = os.path.join(self.root, "usr/share/man")
+        for lang, page in (("ja_JP.UTF-8", JA_MAN_PAGE), ("C", MAN_PAGE)):
+            with self.subTest(lang=lang):
+                env = dict(os.environ, LANG=lang, MANPATH=manpath)
+                env.pop("LC_ALL", None)
+                env.pop("LC_MESSAGES", None)
+                done = subprocess.run(["man", "-w", "morvandelquistor"], capture_output=True,
+                                      env=env, timeout=60)
+                self.assertEqual(done.stdout.decode().strip(), os.path.join(self.root, page))
+
+
+if __name__ == "__main__":
+    unittest.main()
