@@ -190,8 +190,8 @@ inline ssize_t WriteCall(Handle handle, const char* data, std::size_t size) {
 }
 
 // Writes all bytes, going on after a partial write or a signal. Marked hot,
-// as is every function on the path of a table's records (see the note on
-// speed in CMakeLists.txt).
+// as is every function on the path of a table's records (see the record path in
+// docs/performance.md).
 [[gnu::hot]] int WriteAll(Handle handle, const char* data, std::size_t size) {
   while (size > 0) {
     ssize_t n = WriteCall(handle, data, size);

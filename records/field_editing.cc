@@ -325,8 +325,8 @@ void EditNonFinite(bool negative, std::uint32_t stored, unsigned decimals, std::
 
 }  // namespace
 
-// Hot: on the path of every table row (see the note on speed in
-// CMakeLists.txt).
+// Hot: on the path of every table row (see the record path in
+// docs/performance.md).
 [[gnu::hot]] void EditInteger(std::int32_t value, std::size_t width, char* out) {
   if (width == 0) return;  // `out` may then be null
   const bool negative = value < 0;

@@ -70,8 +70,8 @@ void EditFields(Code code, const Item* items, std::size_t count, std::size_t wid
 
 }  // namespace
 
-// Hot: on the path of every table record (see the note on speed in
-// CMakeLists.txt). Each item is read whole and the cursor moved on before
+// Hot: on the path of every table record (see the record path in
+// docs/performance.md). Each item is read whole and the cursor moved on before
 // anything is stored: the record's bytes could alias the layout's, as far as
 // the compiler knows, so reading after a store would load it all again. The
 // codes are tested in the order of their frequency in the tables' records.

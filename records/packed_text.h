@@ -58,7 +58,7 @@ static_assert(kByTenThousand.Exact() && kByHundred.Exact() && kByTen.Exact());
 // 10^d for d <= 19, multiplied out where a record is built rather than read
 // from a table: each write system call leaves the processor's caches and
 // address translations cold, and the record path then pays for every page of
-// memory it touches (see the note on speed in CMakeLists.txt).
+// memory it touches (see the record path in docs/performance.md).
 constexpr std::uint64_t PowerOfTen(unsigned d) {
   std::uint64_t p = 1;
   for (; d > 0; --d) p *= 10;

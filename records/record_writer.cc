@@ -17,7 +17,7 @@ constexpr std::size_t kFreeFormLine = 80;
 }  // namespace
 
 // The functions marked hot are on the path of every table record (see the
-// note on speed in CMakeLists.txt).
+// record path in docs/performance.md).
 [[gnu::hot]] void RecordBuffer::Begin() {
   // The room is made at the first record: most channel slots never hold one.
   if (storage_.empty()) storage_.assign(kHeadroom + kInitialRoom + kTailroom, ' ');

@@ -83,7 +83,7 @@ bool Frame::IsStandardHandle(platform::Handle handle) const {
 // --- Channels ---
 
 // Hot, as the other functions on the path of every table record (see the
-// note on speed in CMakeLists.txt).
+// record path in docs/performance.md).
 [[gnu::hot]] Channel& Frame::FindChannel(int number) {
   Channel& channel = table_.slot(number);
   // A channel that the closing at the end of the run has claimed is never

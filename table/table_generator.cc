@@ -85,8 +85,8 @@ std::int64_t TableRowCount(float tmin, float tmax, std::int32_t pitch_number) {
 }
 
 // Hot, and kept out of its caller: its loop is on the path of every table
-// record, the dialogue around it is not (see the note on speed in
-// CMakeLists.txt).
+// record, the dialogue around it is not (see the record path in
+// docs/performance.md).
 [[gnu::hot, gnu::noinline]] void TableGenerator(ReportSink& sink, float tmin, float tmax,
                                                 std::int32_t pitch_number) {
   const TableKind kind = KindOf(pitch_number);

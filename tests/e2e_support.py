@@ -6,7 +6,8 @@ The dialogue's texts are written here as Python str and encoded to Shift-JIS
 check the program's texts independently.
 
 Environment:
-  MORV_BINARY     the executable (default /work/main/build-e2e/morvandelquistor)
+  MORV_BINARY     the executable (default: build-test/morvandelquistor of this
+                  source tree, the build that `make test` makes)
   MORV_BUILD_DIR  the build directory holding the `pressure` tool (default: the
                   binary's directory)
 """
@@ -23,8 +24,9 @@ import tempfile
 import time
 import unittest
 
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BINARY = os.path.abspath(
-    os.environ.get("MORV_BINARY", "/work/main/build-e2e/morvandelquistor"))
+    os.environ.get("MORV_BINARY", os.path.join(SOURCE_DIR, "build-test", "morvandelquistor")))
 BUILD_DIR = os.environ.get("MORV_BUILD_DIR", os.path.dirname(BINARY))
 PRESSURE_TOOL = os.path.join(BUILD_DIR, "pressure")
 
