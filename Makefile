@@ -39,7 +39,7 @@ package: $(BUILD)/morvandelquistor
 	@ls $(BUILD)/morvandelquistor_*.deb
 
 # The packaging test checks the package that `package` made.
-test: deps package
+test: deps format-check package
 	cmake --preset asan-ubsan >/dev/null
 	cmake --build --preset asan-ubsan -j $(JOBS)
 	MORV_REQUIRE_PACKAGE=1 ctest --preset asan-ubsan -j $(JOBS)

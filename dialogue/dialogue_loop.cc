@@ -42,7 +42,8 @@ class Dialogue {
 
  private:
   void Say(std::initializer_list<std::string_view> items) {
-    frame_.FreeWrite(kScreenChannel, std::span<const std::string_view>(items.begin(), items.size()));
+    frame_.FreeWrite(kScreenChannel,
+                     std::span<const std::string_view>(items.begin(), items.size()));
   }
   void Say(std::string_view text) { Say({text}); }
   void EmptyLine() { Say({}); }
@@ -54,15 +55,13 @@ class Dialogue {
   // delivers nothing more after its end, so the run ends with the report.
   // Returns whether the answer was read.
   bool Checked(records::Failure failure) {
-    bool final_failure = failure.number == records::kEndOfInput ||
-                         failure.number == records::kErrorDuringRead;
+    bool final_failure =
+        failure.number == records::kEndOfInput || failure.number == records::kErrorDuringRead;
     if (final_failure && !frame_.KeyboardIsTerminal()) frame_.FailKeyboardRead(failure);
     return !failure;
   }
 
-  bool ReadInteger(std::int32_t* value) {
-    return Checked(frame_.AnswerRead(AnswerInteger, value));
-  }
+  bool ReadInteger(std::int32_t* value) { return Checked(frame_.AnswerRead(AnswerInteger, value)); }
 
   // Asks for a bound until it reads and can make a table.
   float ReadBound(records::Layout prompt) {
@@ -165,8 +164,6 @@ bool BoundIsUsable(float bound) {
   return bound >= -2147483648.0f && bound < 2147483648.0f;
 }
 
-void DialogueLoop(runtime::Frame& frame) {
-  Dialogue(frame).Run();
-}
+void DialogueLoop(runtime::Frame& frame) { Dialogue(frame).Run(); }
 
 }  // namespace dialogue

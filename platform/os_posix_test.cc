@@ -7,6 +7,7 @@
 // program's Japanese written as u8 literals, so that neither side comes
 // from the code under test.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <locale.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -17,8 +18,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/os.h"
 #include "runtime/run_frame.h"
@@ -42,6 +41,8 @@ struct TextCase {
 
 // The dialogue texts and the prompts, in code page 932.
 // A string is split after a hex escape that an ASCII hex digit follows.
+// (Laid out by hand: each text beside its Japanese.)
+// clang-format off
 const TextCase kDialogueTexts[] = {
     {"\x8Cv\x8EZ\x8C\x8B\x89\xCA\x82\xCD\x81" "A\x88\xF3\x8E\x9A\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81H",
      u8"計算結果は、印字しますか？"},
@@ -79,6 +80,7 @@ const TextCase kDialogueTexts[] = {
     {"\x83G\x83\x89\x81[\x82\xC5\x82\xB7\x81" "B\x8D\xC4\x93\xFC\x97\xCD\x82\xB5\x82\xC4\x89\xBA\x82\xB3\x82\xA2\x81" "B",
      u8"エラーです。再入力して下さい。"},
 };
+// clang-format on
 
 // "計算" in code page 932 and in UTF-8.
 constexpr std::string_view kKeisanSjis = "\x8Cv\x8EZ";
@@ -95,7 +97,8 @@ TEST(ShiftJisToUtf8Test, WholeRecordsWithTheirLineEndsConvert) {
   // buffer: CR LF and the prompt's bytes come out in place.
   std::string record = " " + std::string(kDialogueTexts[0].shift_jis) + "\r\n" +
                        std::string(kDialogueTexts[1].shift_jis);
-  EXPECT_EQ(Convert(record), " " + U8(kDialogueTexts[0].utf8) + "\r\n" + U8(kDialogueTexts[1].utf8));
+  EXPECT_EQ(Convert(record),
+            " " + U8(kDialogueTexts[0].utf8) + "\r\n" + U8(kDialogueTexts[1].utf8));
 }
 
 TEST(ShiftJisToUtf8Test, HalfWidthKatakanaAndMiddleDot) {
@@ -115,13 +118,15 @@ TEST(ShiftJisToUtf8Test, AsciiAndControlBytesPassUnchanged) {
   std::string all_ascii;
   for (int c = 1; c < 0x80; ++c) all_ascii.push_back(static_cast<char>(c));
   EXPECT_EQ(Convert(all_ascii), all_ascii);
-  EXPECT_EQ(Convert(all_ascii + std::string(kKeisanSjis) + all_ascii), all_ascii + kKeisan + all_ascii);
+  EXPECT_EQ(Convert(all_ascii + std::string(kKeisanSjis) + all_ascii),
+            all_ascii + kKeisan + all_ascii);
   // The NUL byte too.
   EXPECT_EQ(Convert(std::string_view("a\0b", 3)), std::string("a\0b", 3));
 }
 
 TEST(ShiftJisToUtf8Test, ControlBytesAroundJapaneseStayInPlace) {
-  std::string in = "\f" + std::string(kKeisanSjis) + "\r\n\x1b[2J" + std::string(kKeisanSjis) + "\r";
+  std::string in =
+      "\f" + std::string(kKeisanSjis) + "\r\n\x1b[2J" + std::string(kKeisanSjis) + "\r";
   EXPECT_EQ(Convert(in), "\f" + kKeisan + "\r\n\x1b[2J" + kKeisan + "\r");
 }
 
@@ -381,7 +386,8 @@ TEST_F(RenderedWriteTest, EraseHomesTheCursorOnlyWhereAsked) {
       {" \x1b[2J\r\n", " \x1b[H\x1b[2J\r\n"},
       {"\x1b[2J\x1b[2Jab\x1b[2", "\x1b[H\x1b[2J\x1b[H\x1b[2Jab\x1b[2"},
       {"  30    4247.\r", "  30    4247.\r"},
-      {" " + std::string(kKeisanSjis) + "\x1b[2J", " " + std::string(kKeisanSjis) + "\x1b[H\x1b[2J"},
+      {" " + std::string(kKeisanSjis) + "\x1b[2J",
+       " " + std::string(kKeisanSjis) + "\x1b[H\x1b[2J"},
   };
   for (const auto& [written, arrived] : cases) {
     ASSERT_EQ(SystemOs().Write(plain_[1], written.data(), written.size()), 0);
@@ -428,7 +434,8 @@ class OpenFilesTest : public ::testing::Test {
     std::string bytes;
     int fd = open(path_.c_str(), O_RDONLY);
     char buffer[64];
-    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+      bytes.append(buffer, static_cast<std::size_t>(n));
     close(fd);
     return bytes;
   }
@@ -477,8 +484,8 @@ TEST_F(OpenFilesTest, DevicesAreEveryonesToWrite) {
 
 TEST(FullPathTest, DotAndDotDotComponentsAreRemoved) {
   const std::pair<const char*, const char*> cases[] = {
-      {"/a/./b/../c", "/a/c"}, {"/a/b/..", "/a"},  {"/../x", "/x"}, {"/a/../..", "/"},
-      {"//a//b/", "/a/b/"},    {"/a/./", "/a/"},   {"/", "/"},      {"/a/..b/.c", "/a/..b/.c"},
+      {"/a/./b/../c", "/a/c"}, {"/a/b/..", "/a"}, {"/../x", "/x"}, {"/a/../..", "/"},
+      {"//a//b/", "/a/b/"},    {"/a/./", "/a/"},  {"/", "/"},      {"/a/..b/.c", "/a/..b/.c"},
   };
   for (const auto& [name, full] : cases) EXPECT_EQ(SystemOs().FullPath(name), full) << name;
   char cwd[4096];

@@ -47,8 +47,8 @@ bool LineBuffer::Double() {
 
 // Reads until a line feed is among the unused bytes; `*line_end` is its
 // offset. Each read asks for all the free space behind the unused bytes.
-Failure LineBuffer::ReadUntilLineFeed(platform::Os& os, platform::Handle handle,
-                                      bool is_terminal, std::size_t* line_end) {
+Failure LineBuffer::ReadUntilLineFeed(platform::Os& os, platform::Handle handle, bool is_terminal,
+                                      std::size_t* line_end) {
   const platform::Errors& errors = platform::ErrorNumbers();
   std::size_t scanned = start_;
   int reads = 0;
@@ -150,8 +150,8 @@ bool ConvertField(std::string_view field, float* target) { return ConvertRealFie
 // Takes a line, cuts the answer field and converts it into `target`, whose
 // kind the layout's field code must match.
 template <typename Target>
-Failure ReadAnswer(LineBuffer& buffer, platform::Os& os, platform::Handle handle,
-                   bool is_terminal, DeviceLine& line_state, Layout layout, Target* target) {
+Failure ReadAnswer(LineBuffer& buffer, platform::Os& os, platform::Handle handle, bool is_terminal,
+                   DeviceLine& line_state, Layout layout, Target* target) {
   constexpr Code kExpected = std::is_same_v<Target, float> ? Code::kReal : Code::kInteger;
   std::string_view line;
   if (Failure failure = buffer.TakeLine(os, handle, is_terminal, line_state, &line)) {

@@ -118,11 +118,11 @@ TEST_F(LineBufferTest, CarriageReturns) {
     std::string line;
   };
   const Case cases[] = {
-      {"ab\r\n", "ab"},         // one CR before the LF dropped
-      {"\r\n", ""},             //
-      {"ab\r\r\n", "ab\r"},     // only one
-      {"a\rb\n", "a\rb"},       // a CR elsewhere kept
-      {"\rab\n", "\rab"},       //
+      {"ab\r\n", "ab"},      // one CR before the LF dropped
+      {"\r\n", ""},          //
+      {"ab\r\r\n", "ab\r"},  // only one
+      {"a\rb\n", "a\rb"},    // a CR elsewhere kept
+      {"\rab\n", "\rab"},    //
   };
   for (const Case& c : cases) {
     FakeOs fake;
@@ -152,9 +152,13 @@ TEST_F(LineBufferTest, CtrlZWithCrLfIsEndOfInput) {
 }
 
 TEST_F(LineBufferTest, CtrlZWithOtherBytesIsALine) {
-  os.QueueRead(kKeyboard, "5\x1a\n\x1a" "5\n\x1a\x1a\n\x1a\r\r\n \x1a\n");
+  os.QueueRead(kKeyboard,
+               "5\x1a\n\x1a"
+               "5\n\x1a\x1a\n\x1a\r\r\n \x1a\n");
   ExpectLine("5\x1a");
-  ExpectLine("\x1a" "5");
+  ExpectLine(
+      "\x1a"
+      "5");
   ExpectLine("\x1a\x1a");
   ExpectLine("\x1a\r");
   ExpectLine(" \x1a");
@@ -236,8 +240,8 @@ TEST_F(LineBufferTest, NoYieldWithoutInterruption) {
 
 TEST_F(LineBufferTest, LongLinesAreReadWhole) {
   // Lengths around the powers of two that a doubling buffer meets.
-  for (std::size_t length : {255u, 4094u, 4095u, 4096u, 4097u, 8191u, 8192u, 8193u, 20000u,
-                             100000u}) {
+  for (std::size_t length :
+       {255u, 4094u, 4095u, 4096u, 4097u, 8191u, 8192u, 8193u, 20000u, 100000u}) {
     FakeOs fake;
     LineBuffer lines;
     DeviceLine device_line;

@@ -58,9 +58,9 @@ bool CanEditEightAtOnce() {
 
   // n, where the exponent is in EditReal's common range.
   const __m512i biased = _mm512_and_si512(_mm512_srli_epi64(bits, 23), All(0xFF));
-  const __mmask8 in_range = _mm512_cmple_epu64_mask(
-      _mm512_sub_epi64(biased, All(packed::kCommonLowestExponent)),
-      All(packed::kCommonHighestExponent - packed::kCommonLowestExponent));
+  const __mmask8 in_range =
+      _mm512_cmple_epu64_mask(_mm512_sub_epi64(biased, All(packed::kCommonLowestExponent)),
+                              All(packed::kCommonHighestExponent - packed::kCommonLowestExponent));
   const __m512i m = _mm512_or_si512(_mm512_and_si512(bits, All(0x7FFFFF)), All(0x800000));
   const __m512i scaled =
       decimals == 1 ? _mm512_add_epi64(_mm512_slli_epi64(m, 3), _mm512_slli_epi64(m, 1)) : m;
@@ -80,8 +80,8 @@ bool CanEditEightAtOnce() {
   using packed::kByHundred;
   using packed::kByTen;
   using packed::kByTenThousand;
-  const __m512i high = _mm512_srli_epi64(
-      _mm512_mul_epu32(n, All(kByTenThousand.multiplier)), kByTenThousand.shift);
+  const __m512i high =
+      _mm512_srli_epi64(_mm512_mul_epu32(n, All(kByTenThousand.multiplier)), kByTenThousand.shift);
   const __m512i halves = _mm512_or_si512(
       high, _mm512_slli_epi64(_mm512_sub_epi64(n, _mm512_mul_epu32(high, All(10000))), 32));
   const __m512i hundreds = _mm512_srli_epi32(

@@ -86,8 +86,8 @@ TEST(LaidOutWriteTest, WalkTable) {
        Ints({1, 2, 3, 4, 5, 6}),
        {"<123><456>\r\n"}},
       {"nested three deep",
-       Encode({Group(2), Group(2), Group(2), Lit("x"), EndGroup(), Lit("-"), EndGroup(),
-               Lit("|"), EndGroup()}),
+       Encode({Group(2), Group(2), Group(2), Lit("x"), EndGroup(), Lit("-"), EndGroup(), Lit("|"),
+               EndGroup()}),
        {},
        {"xx-xx-|xx-xx-|\r\n"}},
       {"group of one pass", Encode({Group(1), Lit("a"), EndGroup(), Lit("b")}), {}, {"ab\r\n"}},
@@ -126,7 +126,9 @@ TEST(LaidOutWriteTest, WalkTable) {
        Encode({Lit("A"), I(4), Lit("B"), I(4), Lit("C")}),
        Ints({1}),
        {"A   1B\r\n"}},
-      {"running out inside a repeat", Encode({Lit("<"), I(2).Times(5), Lit(">")}), Ints({1, 2}),
+      {"running out inside a repeat",
+       Encode({Lit("<"), I(2).Times(5), Lit(">")}),
+       Ints({1, 2}),
        {"< 1 2\r\n"}},
       {"running out inside a group",
        Encode({Group(10), Lit("."), F(7, 0), EndGroup(), Lit("never")}),
@@ -140,7 +142,9 @@ TEST(LaidOutWriteTest, WalkTable) {
        Encode({I(4), Lit("x")}),
        {},
        {"\r\n"}},
-      {"items left over at the end are not used", Encode({Lit("A"), I(1)}), Ints({1, 2, 3}),
+      {"items left over at the end are not used",
+       Encode({Lit("A"), I(1)}),
+       Ints({1, 2, 3}),
        {"A1\r\n"}},
       {"$ marks the record", Encode({Lit("P:"), NoAdvance()}), {}, {"P:"}},
       {"$ before the text", Encode({NoAdvance(), Lit("P:")}), {}, {"P:"}},
@@ -153,10 +157,7 @@ TEST(LaidOutWriteTest, WalkTable) {
        {},
        {"A\r\n", "B"}},
       {"BN does nothing on output", Encode({BN(), Lit("A"), BN(), I(2)}), Ints({3}), {"A 3\r\n"}},
-      {"integer item in a real field is converted",
-       Encode({F(7, 0)}),
-       Ints({5}),
-       {"     5.\r\n"}},
+      {"integer item in a real field is converted", Encode({F(7, 0)}), Ints({5}), {"     5.\r\n"}},
       {"real item in an integer field: asterisks", Encode({I(4)}), Reals({5.0f}), {"****\r\n"}},
       {"zero-width field", Encode({Lit("a"), I(0), Lit("b")}), Ints({5}), {"ab\r\n"}},
       {"long literal then a field (past 133)",
@@ -188,7 +189,8 @@ TEST(LaidOutWriteTest, RepeatedFieldAndGroupGiveIdenticalBytes) {
   constexpr CodedLayout repeated = Encode({Lit(" "), I(4), X(2), F(7, 0).Times(10)});
   constexpr CodedLayout grouped = Encode({Lit(" "), I(4), X(2), Group(10), F(7, 0), EndGroup()});
   std::vector<Item> items = {Item::Integer(30)};
-  for (int k = 0; k < 10; ++k) items.push_back(Item::Real(4246.44f + 1000.0f * static_cast<float>(k)));
+  for (int k = 0; k < 10; ++k)
+    items.push_back(Item::Real(4246.44f + 1000.0f * static_cast<float>(k)));
   for (std::size_t count : {std::size_t{11}, std::size_t{5}, std::size_t{1}, std::size_t{0}}) {
     std::vector<Item> some(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(count));
     Channel a(CarriageControl::kAsa, kPrinter);
@@ -288,6 +290,7 @@ TEST(LaidOutWriteTest, HandMadeLayoutsWithOddItems) {
   // Codes the program does not carry (BZ, an unknown code), a group end
   // without a group, a group of count 0, a slash of count 0: no crash, and
   // the literals come out.
+  // clang-format off
   const std::uint8_t bytes[] = {
       54, 0, 0, 0,                // begin
       59, 0, 0, 0,                // BZ
@@ -300,6 +303,7 @@ TEST(LaidOutWriteTest, HandMadeLayoutsWithOddItems) {
       57, 0, 0, 0,                // group end
       55, 0, 0, 0,                // end
   };
+  // clang-format on
   Channel channel(CarriageControl::kList);
   EXPECT_FALSE(channel.Write(Layout(bytes, sizeof bytes)));
   ASSERT_EQ(channel.writes().size(), 1u);

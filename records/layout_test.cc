@@ -40,8 +40,7 @@ TEST(EncodeTest, RowLayoutBytes) {
 }
 
 TEST(EncodeTest, RowLayoutWithGroupBytes) {
-  constexpr CodedLayout layout =
-      Encode({Lit(" "), I(4), X(2), Group(10), F(7, 0), EndGroup()});
+  constexpr CodedLayout layout = Encode({Lit(" "), I(4), X(2), Group(10), F(7, 0), EndGroup()});
   EXPECT_EQ(Bytes(layout),
             Hex("36 00 00 00 | 1c 00 01 00 20 00 00 00 | 24 00 00 00 01 00 00 00 04 00 00 00 | "
                 "0e 00 00 00 01 00 00 00 02 00 00 00 | "
@@ -55,7 +54,8 @@ static_assert(kConstant.bytes().size() == 20);
 static_assert(kConstant.bytes()[0] == 54 && kConstant.bytes()[4] == 28 &&
               kConstant.bytes()[6] == 2 && kConstant.bytes()[8] == 'A' &&
               kConstant.bytes()[9] == 'B' && kConstant.bytes()[10] == 0 &&
-              kConstant.bytes()[12] == 69 && kConstant.bytes()[15] == 0 && kConstant.bytes()[16] == 55);
+              kConstant.bytes()[12] == 69 && kConstant.bytes()[15] == 0 &&
+              kConstant.bytes()[16] == 55);
 
 TEST(EncodeTest, EmptyLayoutIsBeginAndEnd) {
   EXPECT_EQ(Bytes(Encode({})), Hex("36000000 37000000"));
@@ -172,10 +172,9 @@ std::vector<Seen> Walk(Layout layout) {
 }
 
 TEST(LayoutCursorTest, ReadsBackWhatEncodeWrote) {
-  CodedLayout layout = Encode({
-      Lit(" "), I(4), X(2), F(7, 1).Times(10), Lit("abcde"), Group(3), Lit(""), I(2).Times(4),
-      EndGroup(), Slash(5), NoAdvance(), BN(), Lit("\x82\xA0xyz"), X(700), F(10, 0),
-  });
+  CodedLayout layout = Encode({Lit(" "), I(4), X(2), F(7, 1).Times(10), Lit("abcde"), Group(3),
+                               Lit(""), I(2).Times(4), EndGroup(), Slash(5), NoAdvance(), BN(),
+                               Lit("\x82\xA0xyz"), X(700), F(10, 0)});
   std::vector<Seen> seen = Walk(layout);
   ASSERT_EQ(seen.size(), 17u);
   std::size_t i = 0;
@@ -304,8 +303,8 @@ TEST(LayoutCursorTest, JumpToReturnsToAnItem) {
 
 TEST(LayoutCursorTest, HandMadeBytesWithUnknownCodes) {
   // BZ and an unknown code take 4 bytes each.
-  const std::uint8_t bytes[] = {54, 0, 0, 0, 59, 0, 0, 0, 99, 0, 0, 0, 28, 0, 1, 0,
-                                'Z', 0, 0, 0, 55, 0, 0, 0};
+  const std::uint8_t bytes[] = {54, 0, 0, 0, 59,  0, 0, 0, 99, 0, 0, 0,
+                                28, 0, 1, 0, 'Z', 0, 0, 0, 55, 0, 0, 0};
   std::vector<Seen> seen = Walk(Layout(bytes, sizeof bytes));
   ASSERT_EQ(seen.size(), 5u);
   EXPECT_EQ(seen[1].code, Code::kBlankZero);

@@ -105,8 +105,10 @@ char* RecordBuffer::TakeGrowing(std::size_t size) {
   std::size_t length = b.length_;
   char control = length > 0 ? *b.at(0) : ' ';
   if (b.no_advance_) {
-    if (control == ' ') control = '$';
-    else if (control == '+') control = '\0';
+    if (control == ' ')
+      control = '$';
+    else if (control == '+')
+      control = '\0';
   }
   b.no_advance_ = false;
   // T starts at offset 1; the control byte's place and the headroom before

@@ -66,15 +66,16 @@ class RecordBuffer {
   // Moves the position without writing. Saturates instead of wrapping
   // around, so that a position past memory makes the next Take fail.
   void Skip(std::size_t n) {
-    position_ = n > static_cast<std::size_t>(-1) - position_ ? static_cast<std::size_t>(-1)
-                                                              : position_ + n;
+    position_ =
+        n > static_cast<std::size_t>(-1) - position_ ? static_cast<std::size_t>(-1) : position_ + n;
   }
 
   void MarkNoAdvance() { no_advance_ = true; }
   bool no_advance() const { return no_advance_; }
   std::size_t length() const { return length_; }
   std::string_view record() const {
-    return storage_.empty() ? std::string_view() : std::string_view(storage_.data() + kHeadroom, length_);
+    return storage_.empty() ? std::string_view()
+                            : std::string_view(storage_.data() + kHeadroom, length_);
   }
 
  private:

@@ -222,8 +222,8 @@ TEST(AsaRecordTest, Table) {
     line.state = c.before;
     RecordBuffer buffer;
     RecordWriter writer(os, kPrinter, CarriageControl::kAsa, line, buffer);
-    std::string label = "record \"" + c.record + "\" after " + Name(c.before) +
-                        (c.no_advance ? " with $" : "");
+    std::string label =
+        "record \"" + c.record + "\" after " + Name(c.before) + (c.no_advance ? " with $" : "");
     EXPECT_FALSE(WriteRecord(writer, c.record, c.no_advance)) << label;
     ASSERT_EQ(os.writes(kPrinter).size(), 1u) << label;
     EXPECT_EQ(os.writes(kPrinter)[0], c.sent) << label;
@@ -263,8 +263,7 @@ TEST_F(RecordWriterTest, PrinterTableSequence) {
   EXPECT_FALSE(WriteRecord(printer, " row 1"));
   EXPECT_FALSE(WriteRecord(printer, "1"));
   EXPECT_FALSE(WriteRecord(printer, " header"));
-  EXPECT_EQ(os.writes(kPrinter),
-            Strings({"header\r", "\n\r", "\nrow 1\r", "\f\r", "\nheader\r"}));
+  EXPECT_EQ(os.writes(kPrinter), Strings({"header\r", "\n\r", "\nrow 1\r", "\f\r", "\nheader\r"}));
   EXPECT_TRUE(os.writes(kConsole).empty());
   // The close pays the owed LF once.
   EXPECT_FALSE(SettleOwedLine(os, printer_line, kPrinter));
@@ -460,13 +459,13 @@ std::string Rep(char c, std::size_t n) { return std::string(n, c); }
 TEST(FreeFormLineTest, Table) {
   const FreeFormCase cases[] = {
       {"79 bytes fill the line with the blank", {Rep('a', 79)}, {" " + Rep('a', 79)}},
-      {"two items fill the line", {Rep('a', 40), Rep('b', 39)}, {" " + Rep('a', 40) + Rep('b', 39)}},
+      {"two items fill the line",
+       {Rep('a', 40), Rep('b', 39)},
+       {" " + Rep('a', 40) + Rep('b', 39)}},
       {"an item that does not fit starts a new line",
        {Rep('a', 40), Rep('b', 40)},
        {" " + Rep('a', 40), " " + Rep('b', 40)}},
-      {"one byte over",
-       {Rep('a', 79), "b"},
-       {" " + Rep('a', 79), " b"}},
+      {"one byte over", {Rep('a', 79), "b"}, {" " + Rep('a', 79), " b"}},
       {"three lines",
        {Rep('a', 40), Rep('b', 40), Rep('c', 40)},
        {" " + Rep('a', 40), " " + Rep('b', 40), " " + Rep('c', 40)}},
@@ -478,8 +477,9 @@ TEST(FreeFormLineTest, Table) {
       // the line and continues after a blank (step 2 of the free-form rule read as
       // written: the blank is put only when the item fits).
       {"100 bytes", {Rep('a', 100)}, {Rep('a', 80), " " + Rep('a', 20)}},
-      {"250 bytes", {Rep('a', 250)}, {Rep('a', 80), " " + Rep('a', 79), " " + Rep('a', 79),
-                                      " " + Rep('a', 12)}},
+      {"250 bytes",
+       {Rep('a', 250)},
+       {Rep('a', 80), " " + Rep('a', 79), " " + Rep('a', 79), " " + Rep('a', 12)}},
       {"a long item after a short one",
        {"xy", Rep('a', 100), "z"},
        {" xy", Rep('a', 80), " " + Rep('a', 20) + "z"}},
@@ -596,7 +596,7 @@ TEST(RecordBufferTest, GrowthOnAnAsaChannel) {
 TEST(RecordBufferTest, NoOldByteLeaksIntoALaterRecord) {
   const std::string nul(1, '\0');
   const std::vector<std::string> firsts = {" " + Rep('w', 300), "0ab", "1", "1x", "+ab", "$ab",
-                                           nul + "ab", "", " ", "0"};
+                                           nul + "ab",          "",    " ", "0"};
   for (CarriageControl carriage : {CarriageControl::kList, CarriageControl::kAsa}) {
     for (const std::string& first : firsts) {
       for (LineState before : {LineState::Fresh, LineState::AfterReturn}) {

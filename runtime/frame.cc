@@ -91,7 +91,8 @@ bool Frame::IsStandardHandle(platform::Handle handle) const {
   while (channel.busy.exchange(true)) os_.WaitForProcessEnd();
   // Looked at after the claim: the interrupt thread marks the interruption
   // before it looks at the claims, so one of the two sees the other.
-  if (interrupting_.load()) [[unlikely]] StandAside(channel);
+  if (interrupting_.load()) [[unlikely]]
+    StandAside(channel);
   if (!channel.present.load()) {
     channel.number = number;
     channel.connected = false;
@@ -161,8 +162,7 @@ void Frame::ConnectDefault(Channel& channel, bool first_use_is_read) {
   if (std::optional<std::string> setting = os_.GetEnv(env_name.c_str())) {
     std::string name(TrimBlanks(*setting));
     if (DeviceOf(name) == Device::kNone) name = os_.FullPath(name);
-    if (records::Failure failure =
-            Connect(channel, name, first_use_is_read, !first_use_is_read)) {
+    if (records::Failure failure = Connect(channel, name, first_use_is_read, !first_use_is_read)) {
       FailOpen(channel, name, failure);
     }
   } else {
@@ -170,7 +170,7 @@ void Frame::ConnectDefault(Channel& channel, bool first_use_is_read) {
     channel.name = channel.number == kKeyboardChannel ? "CONIN$" : "CONOUT$";
     channel.handle = Standard(channel.number == kKeyboardChannel ? StandardStream::kInput
                               : channel.number == kScreenChannel ? StandardStream::kOutput
-                                                          : StandardStream::kError);
+                                                                 : StandardStream::kError);
     channel.read_only = false;
     Describe(channel);
   }
@@ -213,7 +213,8 @@ records::Failure Frame::CloseSteps(Channel& channel, Closing closing) {
     if (!failure) failure = {kCloseError, os_error > 0 ? os_error : 0};
   };
   if (channel.carriage == records::CarriageControl::kAsa && channel.link != nullptr) {
-    if (records::Failure settle = records::SettleOwedLine(os_, channel.link->line, channel.handle)) {
+    if (records::Failure settle =
+            records::SettleOwedLine(os_, channel.link->line, channel.handle)) {
       failed(settle.os_error);
     }
   }
@@ -311,9 +312,8 @@ void Frame::FreeWrite(int number, std::span<const std::string_view> items) {
 template <typename Target>
 records::Failure Frame::AnswerReadInto(records::Layout layout, Target* target) {
   Channel& channel = ForRead();
-  records::Failure failure = records::AnswerRead(channel.input, os_, channel.handle,
-                                                 channel.is_terminal, channel.link->line, layout,
-                                                 target);
+  records::Failure failure = records::AnswerRead(
+      channel.input, os_, channel.handle, channel.is_terminal, channel.link->line, layout, target);
   Release(channel);
   if (failure && failure.number != records::kInputConversionError) GiveWayToInterruption();
   return failure;
@@ -331,7 +331,7 @@ void Frame::PauseRead() {
   Channel& channel = ForRead();
   std::string_view line;
   if (records::Failure failure = channel.input.TakeLine(os_, channel.handle, channel.is_terminal,
-                                                         channel.link->line, &line)) {
+                                                        channel.link->line, &line)) {
     ReportFailure(KeyboardReport(failure), channel);
   }
   Release(channel);

@@ -67,8 +67,8 @@ void ReportLine::Append(std::string_view text) {
 void ReportLine::AppendNumber(std::int64_t value) {
   char digits[24];
   std::size_t n = 0;
-  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
-                                      : static_cast<std::uint64_t>(value);
+  std::uint64_t magnitude =
+      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
   do {
     digits[n++] = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;

@@ -22,15 +22,15 @@ struct CodeCase {
 
 TEST(ReportCodeTest, CodesOfTheCatalogue) {
   const CodeCase cases[] = {
-      {9, 0xC0000009u, Severity::kSevere},    {10, 0xC000000Au, Severity::kSevere},
-      {22, 0xC0000016u, Severity::kSevere},   {24, 0xC0000018u, Severity::kSevere},
-      {28, 0xC000001Cu, Severity::kSevere},   {29, 0xC000001Du, Severity::kSevere},
-      {30, 0xC000001Eu, Severity::kSevere},   {38, 0xC0000026u, Severity::kSevere},
-      {39, 0xC0000027u, Severity::kSevere},   {41, 0xC0000029u, Severity::kSevere},
-      {42, 0xC000002Au, Severity::kSevere},   {43, 0xC000002Bu, Severity::kSevere},
-      {47, 0xC000002Fu, Severity::kSevere},   {157, 0xC000009Du, Severity::kSevere},
-      {165, 0xC00000A5u, Severity::kSevere},  {168, 0xC00000A8u, Severity::kSevere},
-      {200, 0x800000C8u, Severity::kError},   {201, 0xC00000C9u, Severity::kSevere},
+      {9, 0xC0000009u, Severity::kSevere},   {10, 0xC000000Au, Severity::kSevere},
+      {22, 0xC0000016u, Severity::kSevere},  {24, 0xC0000018u, Severity::kSevere},
+      {28, 0xC000001Cu, Severity::kSevere},  {29, 0xC000001Du, Severity::kSevere},
+      {30, 0xC000001Eu, Severity::kSevere},  {38, 0xC0000026u, Severity::kSevere},
+      {39, 0xC0000027u, Severity::kSevere},  {41, 0xC0000029u, Severity::kSevere},
+      {42, 0xC000002Au, Severity::kSevere},  {43, 0xC000002Bu, Severity::kSevere},
+      {47, 0xC000002Fu, Severity::kSevere},  {157, 0xC000009Du, Severity::kSevere},
+      {165, 0xC00000A5u, Severity::kSevere}, {168, 0xC00000A8u, Severity::kSevere},
+      {200, 0x800000C8u, Severity::kError},  {201, 0xC00000C9u, Severity::kSevere},
   };
   for (const CodeCase& c : cases) {
     SCOPED_TRACE(c.number);
@@ -53,8 +53,8 @@ TEST(ReportCodeTest, TheExamplesOfTheText) {
 }
 
 TEST(ReportCodeTest, BitsBetweenClassAndNumberAreZero) {
-  for (int number : {9, 10, 22, 24, 28, 29, 30, 38, 39, 41, 42, 43, 47, 64, 66, 157, 165, 168,
-                     200, 201}) {
+  for (int number :
+       {9, 10, 22, 24, 28, 29, 30, 38, 39, 41, 42, 43, 47, 64, 66, 157, 165, 168, 200, 201}) {
     SCOPED_TRACE(number);
     EXPECT_EQ(CodeOf(number).value() & 0x3FFF0000u, 0u);
     EXPECT_EQ(CodeOf(number).value() & 0xFFFFu, static_cast<std::uint32_t>(number));
@@ -106,8 +106,7 @@ TEST(FormatReportLineTest, CatalogueEntries) {
       {200, 0, kControlC, "quavex: error (200): program aborting due to control-C event\r\n"},
       {200, 0, kControlBreak,
        "quavex: error (200): program aborting due to control-BREAK event\r\n"},
-      {200, 0, kWindowClose,
-       "quavex: error (200): program aborting due to window-CLOSE event\r\n"},
+      {200, 0, kWindowClose, "quavex: error (200): program aborting due to window-CLOSE event\r\n"},
       {201, 0, "",
        "quavex: severe (201): Intel Pentium fdiv flaw detected, please update the "
        "processor\r\n"},

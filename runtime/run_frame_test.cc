@@ -24,14 +24,14 @@ struct SwitchCase {
 
 TEST(SwitchIsTrueTest, Table) {
   const SwitchCase cases[] = {
-      {"yes", true},     {"Y", true},      {"y", true},       {"YES", true},
-      {"true", true},    {"T", true},      {"t", true},       {"TRUE", true},
-      {"1", true},       {"007", true},    {"10", true},      {"99999999999999999999", true},
-      {std::nullopt, false},
-      {"", false},       {"0", false},     {"00", false},     {"000000", false},
-      {"no", false},     {"No", false},    {"false", false},  {"FALSE", false},
-      {"2x", false},     {"x", false},     {" yes", false},   {" 1", false},
-      {"1 ", false},     {"-1", false},    {"+1", false},     {"on", false},
+      {"yes", true},         {"Y", true},   {"y", true},   {"YES", true},
+      {"true", true},        {"T", true},   {"t", true},   {"TRUE", true},
+      {"1", true},           {"007", true}, {"10", true},  {"99999999999999999999", true},
+      {std::nullopt, false}, {"", false},   {"0", false},  {"00", false},
+      {"000000", false},     {"no", false}, {"No", false}, {"false", false},
+      {"FALSE", false},      {"2x", false}, {"x", false},  {" yes", false},
+      {" 1", false},         {"1 ", false}, {"-1", false}, {"+1", false},
+      {"on", false},
   };
   for (const SwitchCase& c : cases) {
     SCOPED_TRACE(c.value ? "\"" + *c.value + "\"" : std::string("unset"));

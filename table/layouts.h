@@ -29,6 +29,8 @@ inline constexpr std::string_view kNoticePitch01 = "Sonntag (1990) over water - 
 // ending in print column 13 + 7k, over the decimal points of the rows) and a
 // second empty record. The first skipped blank of a line is its
 // carriage-control byte.
+// (Laid out by hand: a line of the notation for each record.)
+// clang-format off
 inline constexpr CodedLayout HeaderPitch10 = Encode({
     X(22), Lit(kTitle), X(11), Lit(kUnit), Slash(),
     X(22), Lit(kNoticePitch10), Slash(), Slash(),
@@ -52,6 +54,7 @@ inline constexpr CodedLayout HeaderPitch01 = Encode({
     X(4), Lit("0.4"), X(4), Lit("0.5"), X(4), Lit("0.6"), X(4), Lit("0.7"), X(4), Lit("0.8"),
     X(4), Lit("0.9"), Slash(),
 });
+// clang-format on
 
 // Rows: the label in print columns 1-4, the decimal point of value k in
 // column 13 + 7k in both layouts.

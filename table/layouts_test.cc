@@ -40,8 +40,8 @@ Bytes ToBytes(Layout layout) { return Bytes(layout.begin(), layout.end()); }
 // first, end last) and reports violations as test failures.
 
 std::uint32_t Word32(const Bytes& b, std::size_t at) {
-  return std::uint32_t{b[at]} | (std::uint32_t{b[at + 1]} << 8) |
-         (std::uint32_t{b[at + 2]} << 16) | (std::uint32_t{b[at + 3]} << 24);
+  return std::uint32_t{b[at]} | (std::uint32_t{b[at + 1]} << 8) | (std::uint32_t{b[at + 2]} << 16) |
+         (std::uint32_t{b[at + 3]} << 24);
 }
 std::uint32_t Word16(const Bytes& b, std::size_t at) {
   return std::uint32_t{b[at]} | (std::uint32_t{b[at + 1]} << 8);
@@ -131,9 +131,7 @@ std::string Notation(Layout layout) {
         at += 12;
         break;
       }
-      default:
-        ADD_FAILURE() << "unknown code " << int{code} << " at " << at;
-        return out;
+      default: ADD_FAILURE() << "unknown code " << int{code} << " at " << at; return out;
     }
   }
   EXPECT_TRUE(ended) << "no end item";
@@ -532,7 +530,8 @@ TEST(RowRecordsTest, ValuesTooWideForTheirFieldsAreAsterisksInTheirColumns) {
     std::int32_t label;
     std::size_t first_column;  // of the second value's field
   };
-  for (const Case& c : {Case{"RowTenths", RowTenths, 20, 15}, Case{"RowUnits", RowUnits, 180, 14}}) {
+  for (const Case& c :
+       {Case{"RowTenths", RowTenths, 20, 15}, Case{"RowUnits", RowUnits, 180, 14}}) {
     SCOPED_TRACE(c.name);
     const std::vector<std::string> lines =
         PrintLines(c.layout, RowItems(c.label, {1.0f, 1e30f, 2.0f, 0, 0, 0, 0, 0, 0, 0}));

@@ -37,9 +37,7 @@ class FakeOs : public platform::Os {
   void QueueRead(platform::Handle handle, std::string bytes) {
     reads_[handle].push_back({std::move(bytes), 0});
   }
-  void QueueReadError(platform::Handle handle, int error) {
-    reads_[handle].push_back({"", error});
-  }
+  void QueueReadError(platform::Handle handle, int error) { reads_[handle].push_back({"", error}); }
   void QueueEnd(platform::Handle handle) { reads_[handle].push_back({"", 0}); }
 
   // Every write to `handle`, concatenated, and one entry per write call.
@@ -57,7 +55,9 @@ class FakeOs : public platform::Os {
   void FailSeek(int error) { seek_error_ = error; }
   // The next Open or OpenPrinter fails with `error`; a second entry for the
   // read-only retry.
-  void FailOpens(std::vector<int> errors) { open_errors_ = std::deque<int>(errors.begin(), errors.end()); }
+  void FailOpens(std::vector<int> errors) {
+    open_errors_ = std::deque<int>(errors.begin(), errors.end());
+  }
 
   void SetTerminal(platform::Handle handle, bool terminal) { terminals_[handle] = terminal; }
   // The process started without this standard stream.
@@ -72,7 +72,7 @@ class FakeOs : public platform::Os {
   std::vector<std::pair<platform::Handle, std::size_t>> seeks;
   std::vector<std::string> opened;  // paths, "PRN" for the printer
   int yields = 0;
-  int sleeps = 0;  // milliseconds asked for
+  int sleeps = 0;        // milliseconds asked for
   int type_queries = 0;  // calls of TypeOf
 
   // platform::Os

@@ -78,9 +78,9 @@ constexpr int kBrokenPipe = 32;
   std::fprintf(stderr, "record_engine_fuzz: %s\n", what);
   std::abort();
 }
-#define CHECK(condition)                                  \
-  do {                                                    \
-    if (!(condition)) Fail("check failed: " #condition);  \
+#define CHECK(condition)                                 \
+  do {                                                   \
+    if (!(condition)) Fail("check failed: " #condition); \
   } while (0)
 
 // The in-memory OS: FakeOs's scripted reads and captured writes, with every
@@ -141,10 +141,28 @@ void FuzzAnswerReads(const std::uint8_t* data, std::size_t size) {
     }
     if (++i == size) break;
     switch (data[i]) {
-      case 0x01: flush(); os.QueueReadError(kKeyboard, errors.interrupted); ++steps; ++interruptions; break;
-      case 0x02: flush(); os.QueueReadError(kKeyboard, EIO); ++steps; read_errors = true; break;
-      case 0x03: flush(); os.QueueEnd(kKeyboard); ++steps; break;
-      case 0x04: flush(); os.QueueReadError(kKeyboard, errors.end_of_file); ++steps; break;
+      case 0x01:
+        flush();
+        os.QueueReadError(kKeyboard, errors.interrupted);
+        ++steps;
+        ++interruptions;
+        break;
+      case 0x02:
+        flush();
+        os.QueueReadError(kKeyboard, EIO);
+        ++steps;
+        read_errors = true;
+        break;
+      case 0x03:
+        flush();
+        os.QueueEnd(kKeyboard);
+        ++steps;
+        break;
+      case 0x04:
+        flush();
+        os.QueueReadError(kKeyboard, errors.end_of_file);
+        ++steps;
+        break;
       case 0x05: {
         if (i + 3 >= size) {
           i = size;
@@ -185,8 +203,8 @@ void FuzzAnswerReads(const std::uint8_t* data, std::size_t size) {
       }
     } else {
       std::int32_t value = 0;
-      status =
-          records::AnswerRead(buffer, os, kKeyboard, terminal, device, kAnswerInteger, &value).number;
+      status = records::AnswerRead(buffer, os, kKeyboard, terminal, device, kAnswerInteger, &value)
+                   .number;
       if (status == 0) CHECK(value >= -999 && value <= 9999);
     }
     CHECK(status == 0 || status == -1 || status == 22 || status == 38 || status == 39 ||
@@ -310,9 +328,9 @@ Run WriteStatement(const Statement& s, records::CarriageControl carriage, LineSt
     // A long record, then empty ones on an owed line: the line motion of each
     // is built in the bytes around the record (before it, in its control
     // place, behind it), which the next record must find blank again.
-    static constexpr records::CodedLayout kLong = records::Encode(
-        {records::Lit("0DIRTY"), records::X(150), records::Lit("QQQQQQQQ"), records::X(600),
-         records::F(23, 11), records::NoAdvance()});
+    static constexpr records::CodedLayout kLong =
+        records::Encode({records::Lit("0DIRTY"), records::X(150), records::Lit("QQQQQQQQ"),
+                         records::X(600), records::F(23, 11), records::NoAdvance()});
     static constexpr records::CodedLayout kEmpty = records::Encode({});
     static constexpr records::CodedLayout kEmptyOpen = records::Encode({records::NoAdvance()});
     static constexpr records::CodedLayout kEject = records::Encode({records::Lit("1")});
@@ -328,8 +346,8 @@ Run WriteStatement(const Statement& s, records::CarriageControl carriage, LineSt
   line.settle_handle = platform::kNoHandle;
   os.fail_write = fail_write == 0 ? 0 : os.write_calls + fail_write;
   Run run;
-  run.failure = records::LaidOutWrite(
-      writer, records::Layout(s.layout.data(), s.layout.size()), s.items);
+  run.failure =
+      records::LaidOutWrite(writer, records::Layout(s.layout.data(), s.layout.size()), s.items);
   const std::vector<std::string>& all = os.writes(kPrinter);
   run.writes.assign(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
   run.state_after = line.state;
