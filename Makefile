@@ -53,7 +53,7 @@ format:
 	clang-format -i $(SOURCES)
 
 format-check:
-	clang-format --dry-run --Werror $(SOURCES)
+	@clang-format --dry-run --Werror $(SOURCES) && echo "format-check: the C++ sources are formatted"
 
 clean:
 	rm -rf $(BUILD) build-test build-debug
