@@ -467,8 +467,10 @@ class PosixOs final : public Os {
   }
 
   // A write to a rendered handle: the erase made to home the cursor, and the
-  // Shift-JIS made UTF-8, as asked for the handle.
-  int WriteRendered(Handle handle, std::string_view text) {
+  // Shift-JIS made UTF-8, as asked for the handle. Kept out of line: Write is
+  // on the path of every record, and must stay small enough to be inlined
+  // where the record is written.
+  [[gnu::noinline, gnu::cold]] int WriteRendered(Handle handle, std::string_view text) {
     if (handle == erase_handle_ && text.find(kErase) != std::string_view::npos) {
       homed_.clear();
       for (std::size_t at; (at = text.find(kErase)) != std::string_view::npos;) {

@@ -182,7 +182,7 @@ class LayoutCursor {
   }
 
   // Moves to the next item.
-  constexpr void Next() { offset_ += ItemSize(); }
+  [[gnu::always_inline]] constexpr void Next() { offset_ += ItemSize(); }
 
  private:
   constexpr std::uint32_t Byte(std::size_t i) const { return layout_[offset_ + i]; }
@@ -194,7 +194,8 @@ class LayoutCursor {
     std::memcpy(&word, layout_.data() + offset_ + at, sizeof word);
     return word;
   }
-  constexpr std::size_t ItemSize() const {
+  // Inlined into every walk: a call per item would cost the tables' records.
+  [[gnu::always_inline]] constexpr std::size_t ItemSize() const {
     switch (code()) {
       case Code::kLiteral: return 4 + (Word16() + 3) / 4 * 4;
       case Code::kSkip:

@@ -62,7 +62,8 @@ char* RecordBuffer::TakeGrowing(std::size_t size) {
   return out;
 }
 
-[[gnu::hot]] Failure RecordWriter::Send(const char* data, std::size_t size) {
+[[gnu::hot, gnu::always_inline]] inline Failure RecordWriter::Send(const char* data,
+                                                                   std::size_t size) {
   // An empty no-advance record on a line that owes nothing: no bytes, no
   // write (a zero-byte write could still fail, e.g. on a closed pipe).
   if (size == 0) return {};

@@ -84,7 +84,7 @@ bool Frame::IsStandardHandle(platform::Handle handle) const {
 
 // Hot, as the other functions on the path of every table record (see the
 // record path in docs/performance.md).
-[[gnu::hot]] Channel& Frame::FindChannel(int number) {
+[[gnu::hot, gnu::always_inline]] inline Channel& Frame::FindChannel(int number) {
   Channel& channel = table_.slot(number);
   // A channel that the closing at the end of the run has claimed is never
   // used again: the process is about to end.

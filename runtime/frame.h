@@ -107,7 +107,8 @@ class Frame {
 
   // Once the interruption has begun: the channel claimed for a statement is
   // given back and the main thread waits for the end of the process.
-  [[noreturn]] void StandAside(Channel& channel);
+  // (Cold and out of line: FindChannel is on the path of every record.)
+  [[noreturn, gnu::noinline, gnu::cold]] void StandAside(Channel& channel);
   // Whether the main thread may still be writing a record (it has not stood
   // aside, and it does not wait for a keyboard line).
   bool MainThreadMayBeWriting();
