@@ -76,8 +76,17 @@ OpenOutcome SpawnWithPipe(const std::vector<std::string>& words) {
   std::vector<char*> argv;
   for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
+  // Started with SIGTTOU ignored (an ignored signal stays ignored in the
+  // child): a terminal set to stop background writers (stty tostop) would
+  // otherwise stop the command at its first message, and the close, which
+  // waits for it, would wait for ever.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction saved {};
+  sigaction(SIGTTOU, &ignore, &saved);
   pid_t pid = 0;
   int error = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+  sigaction(SIGTTOU, &saved, nullptr);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   close(fds[0]);

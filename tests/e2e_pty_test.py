@@ -312,6 +312,30 @@ class PrinterCommandGroupTest(PtyCase):
                 else:
                     self.assertEqual(printed, b"")
 
+    def test_a_command_that_talks_where_background_writers_are_stopped(self):
+        # With `stty tostop` the terminal stops a background process group at
+        # its first write to it. The command starts with that stop ignored: its
+        # message shows, it gets its table, and the run ends as usual (without
+        # that, the close would wait for a stopped command for ever).
+        received = self.tmp.join("received")
+        command = self.tmp.join("talking-printer")
+        with open(command, "w") as f:
+            f.write('#!/bin/sh\necho "printer: job accepted" >&2\ncat > "$1"\n')
+        os.chmod(command, 0o755)
+        child = pexpect.spawn("/bin/sh", ["-c", 'stty tostop && exec "$0"', e.BINARY],
+                              env=e.base_env(TERM="dumb", QUA_PRINTER=f"|{command} {received}"),
+                              dimensions=(24, 80), timeout=30, encoding=None)
+        child.logfile_read = io.BytesIO()
+        self.addCleanup(self.finish, child)
+        for prompt, answer in ((PROMPT_DESTINATION, b"1"), (PROMPT_TMIN, b"0"),
+                               (PROMPT_TMAX, b"1"), (PROMPT_PITCH, b"3"), (PROMPT_PAPER, b"")):
+            self.typed(child, prompt, answer)
+        self.typed(child, PROMPT_NEXT, b"2")
+        self.assertEqual(self.wait_end(child), (0, None))
+        self.assertIn(b"printer: job accepted", self.transcript(child))
+        with open(received, "rb") as f:
+            self.assertEqual(f.read(), e.table_bytes(0, 1, 3, self.notices))
+
 
 if __name__ == "__main__":
     unittest.main()
