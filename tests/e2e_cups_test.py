@@ -336,10 +336,6 @@ class CupsCase(e.E2ECase):
         self.assertTrue(done, f"jobs {job_ids} of {queue} not completed in {timeout} s\n"
                         + self.scheduler.log_tail())
 
-    def read(self, path):
-        with open(path, "rb") as f:
-            return f.read()
-
 
 def changed_entries(before, after):
     return {path: (before.get(path), after.get(path))

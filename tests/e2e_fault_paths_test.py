@@ -10,7 +10,6 @@ Run from tests/: python3 -m unittest -v e2e_fault_paths_test
 import os
 import select
 import signal
-import stat
 import subprocess
 import time
 import unittest
@@ -70,18 +69,6 @@ def without(*closed):
 
 
 class FaultCase(e.E2ECase):
-    def read(self, path):
-        with open(path, "rb") as f:
-            return f.read()
-
-    def script(self, name, body):
-        """An executable shell script in the test's directory."""
-        path = self.tmp.join(name)
-        with open(path, "w") as f:
-            f.write("#!/bin/sh\n" + body + "\n")
-        os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR)
-        return path
-
     def start(self, env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE):
         """Starts the program; the cleanup kills it if it is still running."""
         proc = subprocess.Popen([e.BINARY], stdin=stdin, stdout=stdout, stderr=stderr, env=env)

@@ -8,7 +8,6 @@ Run from tests/: python3 -m unittest -v e2e_runtime_test
 import os
 import select
 import shutil
-import stat
 import subprocess
 import time
 import unittest
@@ -18,18 +17,6 @@ from e2e_support import EOF_REPORT, ENOENT_LINE, PRN_NOT_FOUND, answers, report_
 
 
 class RuntimeCase(e.E2ECase):
-    def read(self, path):
-        with open(path, "rb") as f:
-            return f.read()
-
-    def script(self, name, body):
-        """An executable shell script in the test's directory."""
-        path = self.tmp.join(name)
-        with open(path, "w") as f:
-            f.write("#!/bin/sh\n" + body + "\n")
-        os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR)
-        return path
-
     def assertRun(self, result, stdout, stderr=b"", status=0):
         self.assertEqual(result.stdout, stdout)
         self.assertEqual(result.stderr, stderr)

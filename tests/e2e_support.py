@@ -18,6 +18,7 @@ import functools
 import os
 import re
 import shutil
+import stat
 import struct
 import subprocess
 import tempfile
@@ -492,6 +493,19 @@ class E2ECase(unittest.TestCase):
 
     def screen(self):
         return Screen(self.notices)
+
+    @staticmethod
+    def read(path):
+        with open(path, "rb") as f:
+            return f.read()
+
+    def script(self, name, body):
+        """An executable shell script in the test's directory."""
+        path = self.tmp.join(name)
+        with open(path, "w") as f:
+            f.write("#!/bin/sh\n" + body + "\n")
+        os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR)
+        return path
 
 
 # --- A long table cut short ---
