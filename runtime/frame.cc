@@ -88,7 +88,8 @@ bool Frame::IsStandardHandle(platform::Handle handle) const {
   Channel& channel = table_.slot(number);
   // A channel that the closing at the end of the run has claimed is never
   // used again: the process is about to end.
-  while (channel.busy.exchange(true)) os_.WaitForProcessEnd();
+  if (channel.busy.exchange(true)) [[unlikely]]
+    WaitForTheEnd();
   // Looked at after the claim: the interrupt thread marks the interruption
   // before it looks at the claims, so one of the two sees the other.
   if (interrupting_.load()) [[unlikely]]
@@ -388,16 +389,17 @@ void Frame::SettleScreenBeforeReport() {
 
 void Frame::GiveWayToInterruption() {
   for (int look = 0; look < 2; ++look) {
-    if (interrupting_.load() || os_.ControlEventArrived()) {
-      main_stood_aside_.store(true);
-      os_.WaitForProcessEnd();
-    }
+    if (interrupting_.load() || os_.ControlEventArrived()) WaitForTheEnd();
     os_.Yield();  // an event taken but not yet marked gets its moment
   }
 }
 
 void Frame::StandAside(Channel& channel) {
   Release(channel);
+  WaitForTheEnd();
+}
+
+void Frame::WaitForTheEnd() {
   main_stood_aside_.store(true);
   for (;;) os_.WaitForProcessEnd();
 }

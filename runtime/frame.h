@@ -109,6 +109,10 @@ class Frame {
   // given back and the main thread waits for the end of the process.
   // (Cold and out of line: FindChannel is on the path of every record.)
   [[noreturn, gnu::noinline, gnu::cold]] void StandAside(Channel& channel);
+  // The main thread, with nothing more to do, waits for the end of the
+  // process that another thread is bringing about; the interrupt thread
+  // then no longer waits for a record of it.
+  [[noreturn, gnu::noinline, gnu::cold]] void WaitForTheEnd();
   // Whether the main thread may still be writing a record (it has not stood
   // aside, and it does not wait for a keyboard line).
   bool MainThreadMayBeWriting();
