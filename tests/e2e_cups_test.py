@@ -369,9 +369,7 @@ class SpooledTableTest(CupsCase):
         self.assertEqual(self.scheduler.job_ids(queue, "all"), [])
         result = self.print_run(ONE_TABLE, queue)
         # `lp -s` says nothing: no request id among the dialogue's bytes.
-        self.assertEqual(result.stdout, self.screen().printer_cycle().bytes())
-        self.assertEqual(result.stderr, b"")
-        self.assertEqual(result.status, 0)
+        self.assertRun(result, self.screen().printer_cycle().bytes())
 
         jobs = self.scheduler.job_ids(queue, "all")
         self.assertEqual(len(jobs), 1, jobs)
@@ -385,10 +383,7 @@ class SpooledTableTest(CupsCase):
     def test_two_tables_are_two_jobs(self):
         queue, device = self.new_queue()
         result = self.print_run(TWO_TABLES, queue)
-        self.assertEqual(result.stdout,
-                         self.screen().printer_cycle().printer_cycle().bytes())
-        self.assertEqual(result.stderr, b"")
-        self.assertEqual(result.status, 0)
+        self.assertRun(result, self.screen().printer_cycle().printer_cycle().bytes())
 
         jobs = self.scheduler.job_ids(queue, "all")
         self.assertEqual(len(jobs), 2, jobs)
@@ -403,9 +398,7 @@ class SpooledTableTest(CupsCase):
         queue, device = self.new_queue()
         self.scheduler.checked("cupsdisable", queue)
         result = self.print_run(ONE_TABLE, queue)
-        self.assertEqual(result.stdout, self.screen().printer_cycle().bytes())
-        self.assertEqual(result.stderr, b"")
-        self.assertEqual(result.status, 0)
+        self.assertRun(result, self.screen().printer_cycle().bytes())
 
         jobs = self.scheduler.job_ids(queue, "all")
         self.assertEqual(len(jobs), 1, jobs)

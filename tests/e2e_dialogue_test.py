@@ -17,18 +17,6 @@ SHORT = ("0", "1", "3")
 
 
 class DialogueCase(e.E2ECase):
-
-    def assertRun(self, result, stdout, stderr=b"", status=0):
-        """Whole stdout, stderr and status; on a difference shows where."""
-        if result.stdout != stdout:
-            at = next((i for i, (a, b) in enumerate(zip(result.stdout, stdout)) if a != b),
-                      min(len(result.stdout), len(stdout)))
-            self.fail(f"stdout differs at byte {at} (lengths {len(result.stdout)}, "
-                      f"expected {len(stdout)}):\n  actual   {result.stdout[max(0, at - 60):at + 60]!r}"
-                      f"\n  expected {stdout[max(0, at - 60):at + 60]!r}")
-        self.assertEqual(result.stderr, stderr)
-        self.assertEqual(result.status, status)
-
     def short_rest(self, screen):
         """After the destination answer: SHORT answered, the table on the
         screen, the end menu."""

@@ -84,11 +84,6 @@ class FaultCase(e.E2ECase):
             if stream is not None:
                 stream.close()
 
-    def assertRun(self, result, stdout, stderr=b"", status=0):
-        self.assertEqual(result.stdout, stdout)
-        self.assertEqual(result.stderr, stderr)
-        self.assertEqual(result.status, status)
-
 
 class InterruptionTest(FaultCase):
     """Control-C during a long table: the records already begun are written

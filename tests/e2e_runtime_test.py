@@ -16,14 +16,7 @@ import e2e_support as e
 from e2e_support import EOF_REPORT, ENOENT_LINE, PRN_NOT_FOUND, answers, report_line
 
 
-class RuntimeCase(e.E2ECase):
-    def assertRun(self, result, stdout, stderr=b"", status=0):
-        self.assertEqual(result.stdout, stdout)
-        self.assertEqual(result.stderr, stderr)
-        self.assertEqual(result.status, status)
-
-
-class PrinterDeviceTest(RuntimeCase):
+class PrinterDeviceTest(e.E2ECase):
 
     def test_missing_printer_directory(self):
         env = e.base_env(QUA_PRINTER="/nonexistent/dir/prn")
@@ -149,7 +142,7 @@ def read_until(stream, wanted, timeout):
     return data
 
 
-class FailedWriteTest(RuntimeCase):
+class FailedWriteTest(e.E2ECase):
 
     def test_standard_output_on_dev_full(self):
         with open("/dev/full", "wb") as full:
@@ -198,7 +191,7 @@ class FailedWriteTest(RuntimeCase):
         self.assertEqual(proc.returncode, e.STATUS_WRITE_ERROR)
 
 
-class StreamVariablesTest(RuntimeCase):
+class StreamVariablesTest(e.E2ECase):
 
     def test_quav0_takes_the_reports(self):
         log = self.tmp.join("reports.log")

@@ -494,6 +494,18 @@ class E2ECase(unittest.TestCase):
     def screen(self):
         return Screen(self.notices)
 
+    def assertRun(self, result, stdout, stderr=b"", status=0):
+        """Whole stdout, stderr and status; on a difference shows where."""
+        if result.stdout != stdout:
+            at = next((i for i, (a, b) in enumerate(zip(result.stdout, stdout)) if a != b),
+                      min(len(result.stdout), len(stdout)))
+            self.fail(f"stdout differs at byte {at} (lengths {len(result.stdout)}, "
+                      f"expected {len(stdout)}):\n  actual   "
+                      f"{result.stdout[max(0, at - 60):at + 60]!r}"
+                      f"\n  expected {stdout[max(0, at - 60):at + 60]!r}")
+        self.assertEqual(result.stderr, stderr)
+        self.assertEqual(result.status, status)
+
     @staticmethod
     def read(path):
         with open(path, "rb") as f:
