@@ -25,7 +25,9 @@ class CapturingOs final : public platform::Os {
     return inner_.Read(h, b, n);
   }
   int Write(platform::Handle h, const char* data, std::size_t size) override {
-    if (h != platform::kStdout) return inner_.Write(h, data, size);
+    if (h != inner_.StandardHandle(platform::StandardStream::kOutput)) {
+      return inner_.Write(h, data, size);
+    }
     std::uint32_t length = static_cast<std::uint32_t>(size);
     std::fwrite(&length, sizeof length, 1, g_capture);
     std::fwrite(data, 1, size, g_capture);
@@ -51,7 +53,7 @@ class CapturingOs final : public platform::Os {
   void Yield() override { inner_.Yield(); }
   void Sleep(int ms) override { inner_.Sleep(ms); }
   void WaitForProcessEnd() override { inner_.WaitForProcessEnd(); }
-  void RenderShiftJisAsUtf8(platform::Handle) override {}
+  void RenderShiftJisAsUnicode(platform::Handle) override {}
   void RenderEraseWithCursorHome(platform::Handle) override {}
   bool ControlEventArrived() override { return inner_.ControlEventArrived(); }
 

@@ -33,13 +33,14 @@ int main(int argc, char** argv) {
     if (read.bytes == 0) break;
   }
   os.Close(file.handle);
+  const platform::Handle out = os.StandardHandle(platform::StandardStream::kOutput);
   auto start = std::chrono::steady_clock::now();
   std::size_t at = 0;
   while (at + 4 <= bytes.size()) {
     std::uint32_t length;
     std::memcpy(&length, bytes.data() + at, 4);
     at += 4;
-    if (os.Write(platform::kStdout, bytes.data() + at, length) != 0) return 1;
+    if (os.Write(out, bytes.data() + at, length) != 0) return 1;
     at += length;
   }
   std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;

@@ -39,7 +39,7 @@ class DiscardingOs final : public platform::Os {
   void Yield() override {}
   void Sleep(int) override {}
   void WaitForProcessEnd() override { std::abort(); }
-  void RenderShiftJisAsUtf8(platform::Handle) override {}
+  void RenderShiftJisAsUnicode(platform::Handle) override {}
   void RenderEraseWithCursorHome(platform::Handle) override {}
   bool ControlEventArrived() override { return false; }
 };
@@ -109,7 +109,8 @@ void BM_RowRecord(benchmark::State& state) {
   DiscardingOs os;
   records::DeviceLine line;
   records::RecordBuffer buffer;
-  records::RecordWriter writer(os, 1, records::CarriageControl::kAsa, line, buffer);
+  records::RecordWriter writer(os, platform::Handle{1}, records::CarriageControl::kAsa, line,
+                               buffer);
   std::array<records::Item, 11> items = RowItems(150.0f);
   for (auto _ : state) {
     benchmark::DoNotOptimize(records::LaidOutWrite(writer, table::RowUnits, items));
@@ -122,7 +123,8 @@ void BM_TableRow(benchmark::State& state) {
   DiscardingOs os;
   records::DeviceLine line;
   records::RecordBuffer buffer;
-  records::RecordWriter writer(os, 1, records::CarriageControl::kAsa, line, buffer);
+  records::RecordWriter writer(os, platform::Handle{1}, records::CarriageControl::kAsa, line,
+                               buffer);
   float base = -100.0f;
   for (auto _ : state) {
     std::array<records::Item, 11> items = RowItems(base);

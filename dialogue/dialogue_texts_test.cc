@@ -121,7 +121,7 @@ TEST(PromptTest, PromptEndings) {
 TEST(PromptTest, PromptsLeaveTheLineOpenOnTheScreen) {
   for (const PromptCase& p : kPrompts) {
     SCOPED_TRACE(p.name);
-    constexpr platform::Handle kScreen = 1;
+    constexpr platform::Handle kScreen = testing_support::kStdout;
     testing_support::FakeOs os;
     records::DeviceLine line;
     records::RecordBuffer buffer;

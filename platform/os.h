@@ -1,8 +1,9 @@
 // The operating-system surface of the program: streams, the printer, the
-// environment, error texts, signals, the floating-point environment and the
-// process exit. Everything above this layer reaches the OS only through `Os`,
-// so tests substitute an in-memory fake (tests/fake_os.h). One implementation
-// per platform (os_posix.cc); a second one is one more file beside it.
+// environment, error texts, console control events, the floating-point
+// environment and the process exit. Everything above this layer reaches the OS
+// only through `Os`, so tests substitute an in-memory fake (tests/fake_os.h).
+// One implementation per platform: os_posix.cc (Linux) and os_win32.cc
+// (Windows); the build compiles one of the two.
 #pragma once
 
 #include <cstddef>
@@ -13,20 +14,18 @@
 
 namespace platform {
 
-// An open OS stream. On POSIX a file descriptor.
-using Handle = int;
-inline constexpr Handle kNoHandle = -1;
-inline constexpr Handle kStdin = 0;
-inline constexpr Handle kStdout = 1;
-inline constexpr Handle kStderr = 2;
+// An open OS stream, opaque above this layer: a file descriptor on POSIX, a
+// HANDLE on Windows.
+enum class Handle : std::intptr_t {};
+inline constexpr Handle kNoHandle{-1};
 
 enum class StandardStream { kInput, kOutput, kError };
 
 enum class StreamType { kDiskFile, kCharacterDevice, kPipe, kUnknown };
 
 // The outcome of one read: `bytes` delivered, or an OS error number.
-// Zero bytes and no error is the end of the stream. `error` is kInterrupted
-// when a signal cut the read short before anything arrived.
+// Zero bytes and no error is the end of the stream. `error` is
+// Errors::interrupted when an interruption cut the read short.
 struct ReadOutcome {
   std::size_t bytes = 0;
   int error = 0;
@@ -37,25 +36,25 @@ struct OpenOutcome {
   int error = 0;  // OS error number when `handle` is kNoHandle
 };
 
-// Error numbers the layers above need to recognise, in the platform's terms.
+// Error numbers that the layers above need to recognise, in the platform's
+// terms (an errno value on POSIX, a GetLastError code on Windows).
 struct Errors {
-  int interrupted;     // a read cut short by a signal
-  int end_of_file;     // a read that reports the end as an error
-  int file_not_found;  // and the others the open-error mapping names
-  int not_a_directory;
-  int too_many_files;
-  int too_many_files_system;
-  int access_denied;
-  int not_permitted;
-  int read_only_fs;
-  int no_device;
-  int no_such_device_address;
-  int already_exists;
-  int name_too_long;
-  int too_many_links;
-  int sharing_violation;  // a file open in the program refused to a second opener
+  int interrupted;  // a read cut short by an interruption (a signal; control-C at a console)
+  int end_of_file;  // a read that reports the end of the stream as an error
 };
 const Errors& ErrorNumbers();
+
+// What a failed open's error number means, by the platform's own table.
+enum class OpenError {
+  kNotFound,
+  kTooManyFiles,
+  kAccessDenied,  // also a write-protected medium: the open may succeed read only
+  kNoDevice,
+  kAlreadyExists,
+  kBadName,
+  kOther,
+};
+OpenError ClassifyOpenError(int error);
 
 enum class OpenMode {
   kReadWriteCreate,  // read and write; create when missing
@@ -92,16 +91,17 @@ class Os {
 
   // Opens a file for a channel. A file the program already has open is
   // shared between readers only: a second open of it where either open
-  // writes is refused (Errors::sharing_violation), as another writer's share is on Windows.
+  // writes is refused (an error that ClassifyOpenError calls kOther).
   virtual OpenOutcome Open(const std::string& path, OpenMode mode) = 0;
-  // Opens what stands for the printer (see os_posix.cc); `read_only` is the
-  // second attempt after access was refused.
+  // Opens what stands for the printer (see the platform's file); `read_only`
+  // is the second attempt after access was refused.
   virtual OpenOutcome OpenPrinter(bool read_only) = 0;
   // Opens the console by its name, for a process without a standard output
-  // (on POSIX the controlling terminal).
+  // (on POSIX the controlling terminal, on Windows "CON").
   virtual OpenOutcome OpenConsole(bool read_only) = 0;
   // Opens the file that run-time reports are appended to (created when
-  // missing). Safe in signal context: `path` is a full path made beforehand.
+  // missing). Safe at a processor exception: `path` is a full path made
+  // beforehand.
   virtual OpenOutcome OpenReportFile(const char* path) = 0;
 
   virtual std::optional<std::string> GetEnv(const char* name) = 0;
@@ -117,27 +117,30 @@ class Os {
   // is ending the process.
   virtual void WaitForProcessEnd() = 0;
 
-  // From now on, the Shift-JIS bytes written to `handle` reach it converted
-  // to UTF-8, one write still one write (for a terminal whose locale is
-  // UTF-8). A byte that cannot be converted shows as "?".
-  virtual void RenderShiftJisAsUtf8(Handle handle) = 0;
+  // From now on, the Shift-JIS bytes written to `handle` reach it as Unicode,
+  // one write still one write: converted to UTF-8 on POSIX (a byte that
+  // cannot be converted shows as "?"); on Windows written as UTF-16 where the
+  // handle is a console, and unchanged to a file or pipe.
+  virtual void RenderShiftJisAsUnicode(Handle handle) = 0;
   // From now on, the screen erase (ESC [2J) written to `handle` also homes
   // the cursor (ESC [H ESC [2J), so that the text after it starts at the
   // top (for a terminal, which erases without moving the cursor).
   virtual void RenderEraseWithCursorHome(Handle handle) = 0;
 
   // Whether a console control event has arrived (it is then handed over to
-  // the control thread, if it was not yet). A failure that a hang-up or an interrupt caused (a read
-  // woken with nothing, a write refused) asks this first, so that the event,
-  // not the failure, ends the run.
+  // the control thread, if it was not yet). A failure that a hang-up or an
+  // interrupt caused (a read woken with nothing, a write refused) asks this
+  // first, so that the event, not the failure, ends the run.
   virtual bool ControlEventArrived() = 0;
 };
 
-// Whether the locale of the environment (LC_CTYPE) has the UTF-8 character set.
-bool LocaleIsUtf8();
+// Whether the console shows Shift-JIS as mojibake unless it is converted:
+// on POSIX when the locale (LC_CTYPE) has the UTF-8 character set, on Windows
+// when the console's output code page is not 932.
+bool ConsoleNeedsUnicode();
 
-// Shift-JIS (code page 932) to UTF-8 through the C library's iconv. Appends
-// to `out`; a byte that cannot be converted becomes "?".
+// Shift-JIS (code page 932) to UTF-8 (through iconv on POSIX). Appends to
+// `out`; a byte that cannot be converted becomes "?".
 void ShiftJisToUtf8(std::string_view in, std::string* out);
 
 // The real OS of this platform; lives for the whole run.
@@ -145,20 +148,29 @@ Os& SystemOs();
 
 // --- Process-wide services, used by the run-time frame only. ---
 
-// Rounding to nearest, pending exception flags cleared, all five exceptions
-// masked. (Binary64 arithmetic already has 53-bit significands here.)
+// 53-bit significands (where the processor has a precision setting),
+// rounding to nearest, pending exception flags cleared, all five exceptions
+// masked.
 void SetFloatingPointEnvironment();
+
+// Tells the OS not to show its own error dialogs (Windows: critical errors
+// failed back to the program, no fault dialog, no open-file error box).
+// Nothing to do on POSIX, which has none.
+void SuppressErrorDialogs();
 
 enum class ControlEvent { kInterrupt, kBreak, kClose };
 
 // Has `handler` called on a thread of its own for each console control event
-// (the signals SIGINT, SIGQUIT and SIGHUP); the handler must not return.
-// Ignores SIGPIPE. The thread starts with the first event: the signal is
-// caught and noted, and the next call of the OS that writes or may wait
-// (the signal cuts a blocked one short) starts it, after blocking the
-// signals in the calling thread. Call once, before any other thread exists.
+// (control-C, control-Break, the console's closing); the handler must not
+// return. Call once, before any other thread exists.
 //
-// Started lazily because it measures: with the thread started at once (a
+// Windows calls the handler on a thread of the system's own.
+//
+// On POSIX the events are the signals SIGINT, SIGQUIT and SIGHUP, and SIGPIPE
+// is ignored. The thread starts with the first event: the signal is caught
+// and noted, and the next call of the OS that writes or may wait (the signal
+// cuts a blocked one short) starts it, after blocking the signals in the
+// calling thread. Started lazily because it measures: with the thread started at once (a
 // plain thread waiting for the signals), one short cycle (an 11-row table)
 // took 4% longer (3.71 against 3.85 ms and 4.04 against 4.22 ms, medians of
 // 400 alternating runs on one processor) and the million-row table 0.3 to
@@ -167,14 +179,16 @@ enum class ControlEvent { kInterrupt, kBreak, kClose };
 void StartControlEventThread(void (*handler)(ControlEvent));
 
 // Routes processor exceptions (bad memory access, illegal instruction,
-// arithmetic trap) to `handler`, which must not return. It runs in signal
-// context: it may only open, write, close and exit (the calls of `Os` that
-// say they are safe there, Write on an ASCII text, and ExitProcess).
+// arithmetic trap) to `handler`, which must not return (a signal handler on
+// POSIX, an unhandled-exception filter on Windows). It may only open, write,
+// close and exit (the calls of `Os` that say they are safe there, Write on an
+// ASCII text, and ExitProcess).
 enum class ProcessorException { kAccessViolation, kIllegalInstruction, kArithmetic };
 void CatchProcessorExceptions(void (*handler)(ProcessorException));
 
-// Ends the process at once with the low bits of `status` as the OS allows,
-// without running destructors or flushing anything but what is unbuffered.
+// Ends the process at once with `status` (the whole 32 bits on Windows, the
+// low 8 on POSIX), without running destructors or flushing anything but what
+// is unbuffered.
 [[noreturn]] void ExitProcess(std::uint32_t status);
 
 }  // namespace platform

@@ -30,6 +30,10 @@ extern char** environ;
 namespace platform {
 namespace {
 
+// A handle here is a file descriptor.
+constexpr int Fd(Handle handle) { return static_cast<int>(handle); }
+constexpr Handle HandleOf(int fd) { return static_cast<Handle>(fd); }
+
 // Printer commands started by OpenPrinter, by the write end of their pipe, so
 // that Close can wait for them.
 std::mutex g_children_mutex;
@@ -95,8 +99,8 @@ OpenOutcome SpawnWithPipe(const std::vector<std::string>& words) {
     return {kNoHandle, error};
   }
   std::lock_guard lock(g_children_mutex);
-  g_children[fds[1]] = pid;
-  return {fds[1], 0};
+  g_children[HandleOf(fds[1])] = pid;
+  return {HandleOf(fds[1]), 0};
 }
 
 // ASCII reads the same in Shift-JIS and UTF-8.
@@ -186,7 +190,7 @@ inline ssize_t WriteCall(Handle handle, const char* data, std::size_t size) {
   long result;
   asm volatile("syscall"
                : "=a"(result)
-               : "0"(SYS_write), "D"(handle), "S"(data), "d"(size)
+               : "0"(SYS_write), "D"(Fd(handle)), "S"(data), "d"(size)
                : "rcx", "r11", "memory");
   if (result < 0) {
     errno = static_cast<int>(-result);
@@ -194,7 +198,7 @@ inline ssize_t WriteCall(Handle handle, const char* data, std::size_t size) {
   }
   return result;
 #else
-  return syscall(SYS_write, handle, data, size);
+  return syscall(SYS_write, Fd(handle), data, size);
 #endif
 }
 
@@ -223,17 +227,18 @@ inline ssize_t WriteCall(Handle handle, const char* data, std::size_t size) {
 class StandardStreams {
  public:
   StandardStreams() {
-    for (Handle handle : {kStdin, kStdout, kStderr}) {
-      if (fcntl(handle, F_GETFD) >= 0 || errno != EBADF) continue;
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+      if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
       // open() takes the lowest free number: this one, the lower ones being
       // open by now.
       int placeholder = open("/dev/null", O_RDWR);
-      if (placeholder == handle) valid_[static_cast<std::size_t>(handle)] = false;
+      if (placeholder == fd) valid_[fd] = false;
     }
   }
+  // The standard streams are the descriptors 0, 1 and 2, in this order.
   Handle Of(StandardStream stream) const {
-    const auto handle = static_cast<Handle>(stream);
-    return valid_[static_cast<std::size_t>(handle)] ? handle : kNoHandle;
+    const auto fd = static_cast<int>(stream);
+    return valid_[fd] ? HandleOf(fd) : kNoHandle;
   }
 
  private:
@@ -307,7 +312,7 @@ constexpr std::string_view kHomeAndErase = "\x1b[H\x1b[2J";
 class PosixOs final : public Os {
  public:
   ReadOutcome Read(Handle handle, char* buffer, std::size_t size) override {
-    ssize_t n = read(handle, buffer, size);
+    ssize_t n = read(Fd(handle), buffer, size);
     const int error = errno;
     HandOverAnyControlEvent();
     if (n < 0) return {0, error};
@@ -321,7 +326,7 @@ class PosixOs final : public Os {
     return WriteAll(handle, data, size);
   }
 
-  void RenderShiftJisAsUtf8(Handle handle) override { utf8_handle_ = handle; }
+  void RenderShiftJisAsUnicode(Handle handle) override { utf8_handle_ = handle; }
   void RenderEraseWithCursorHome(Handle handle) override { erase_handle_ = handle; }
 
   bool ControlEventArrived() override { return ControlSignalArrived(); }
@@ -338,7 +343,7 @@ class PosixOs final : public Os {
       }
     }
     // Not retried on EINTR: the descriptor is gone either way.
-    int error = close(handle) == 0 ? 0 : errno;
+    int error = close(Fd(handle)) == 0 ? 0 : errno;
     if (child == 0) return error;
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
@@ -349,18 +354,18 @@ class PosixOs final : public Os {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : -1;
   }
 
-  int CloseAtFault(Handle handle) override { return close(handle) == 0 ? 0 : errno; }
+  int CloseAtFault(Handle handle) override { return close(Fd(handle)) == 0 ? 0 : errno; }
 
   int SeekBack(Handle handle, std::size_t bytes) override {
     off_t offset = -static_cast<off_t>(bytes);
-    return lseek(handle, offset, SEEK_CUR) < 0 ? errno : 0;
+    return lseek(Fd(handle), offset, SEEK_CUR) < 0 ? errno : 0;
   }
 
-  bool IsTerminal(Handle handle) override { return isatty(handle) == 1; }
+  bool IsTerminal(Handle handle) override { return isatty(Fd(handle)) == 1; }
 
   StreamType TypeOf(Handle handle) override {
     struct stat st;
-    if (fstat(handle, &st) != 0) return StreamType::kUnknown;
+    if (fstat(Fd(handle), &st) != 0) return StreamType::kUnknown;
     if (S_ISREG(st.st_mode)) return StreamType::kDiskFile;
     if (S_ISCHR(st.st_mode)) return StreamType::kCharacterDevice;
     if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return StreamType::kPipe;
@@ -383,15 +388,15 @@ class PosixOs final : public Os {
     // Regular files only: a device such as /dev/null is everyone's to write.
     const bool writes = mode != OpenMode::kReadOnly;
     struct stat file;
-    if (fstat(outcome.handle, &file) == 0 && S_ISREG(file.st_mode)) {
+    if (fstat(Fd(outcome.handle), &file) == 0 && S_ISREG(file.st_mode)) {
       if (!open_files_.MayOpen(file, writes)) {
-        close(outcome.handle);
+        close(Fd(outcome.handle));
         return {kNoHandle, EBUSY};
       }
       open_files_.Add(outcome.handle, file, writes);
     }
     // Emptied only once the file is known to be no other channel's.
-    if (truncate && ftruncate(outcome.handle, 0) != 0 && errno != EINVAL) {
+    if (truncate && ftruncate(Fd(outcome.handle), 0) != 0 && errno != EINVAL) {
       const int error = errno;
       Close(outcome.handle);
       return {kNoHandle, error};
@@ -420,7 +425,7 @@ class PosixOs final : public Os {
       fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return {kNoHandle, errno};
-    return {fd, 0};
+    return {HandleOf(fd), 0};
   }
 
   std::optional<std::string> GetEnv(const char* name) override {
@@ -472,7 +477,7 @@ class PosixOs final : public Os {
       HandOverAnyControlEvent();
     } while (fd < 0 && error == EINTR);
     if (fd < 0) return {kNoHandle, error};
-    return {fd, 0};
+    return {HandleOf(fd), 0};
   }
 
   // A write to a rendered handle: the erase made to home the cursor, and the
@@ -518,7 +523,7 @@ void OnProcessorException(int sig) {
 
 }  // namespace
 
-bool LocaleIsUtf8() {
+bool ConsoleNeedsUnicode() {
   if (setlocale(LC_CTYPE, "") == nullptr) return false;
   const char* codeset = nl_langinfo(CODESET);
   return codeset != nullptr &&
@@ -555,21 +560,26 @@ const Errors& ErrorNumbers() {
   static const Errors errors = {
       .interrupted = EINTR,
       .end_of_file = -1,  // POSIX reports the end as a read of zero bytes
-      .file_not_found = ENOENT,
-      .not_a_directory = ENOTDIR,
-      .too_many_files = EMFILE,
-      .too_many_files_system = ENFILE,
-      .access_denied = EACCES,
-      .not_permitted = EPERM,
-      .read_only_fs = EROFS,
-      .no_device = ENODEV,
-      .no_such_device_address = ENXIO,
-      .already_exists = EEXIST,
-      .name_too_long = ENAMETOOLONG,
-      .too_many_links = ELOOP,
-      .sharing_violation = EBUSY,
   };
   return errors;
+}
+
+OpenError ClassifyOpenError(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR: return OpenError::kNotFound;
+    case EMFILE:
+    case ENFILE: return OpenError::kTooManyFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS: return OpenError::kAccessDenied;
+    case ENODEV:
+    case ENXIO: return OpenError::kNoDevice;
+    case EEXIST: return OpenError::kAlreadyExists;
+    case ENAMETOOLONG:
+    case ELOOP: return OpenError::kBadName;
+    default: return OpenError::kOther;  // EBUSY, a file another channel writes, among them
+  }
 }
 
 Os& SystemOs() {
@@ -606,6 +616,8 @@ void CatchProcessorExceptions(void (*handler)(ProcessorException)) {
   action.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
   for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) sigaction(sig, &action, nullptr);
 }
+
+void SuppressErrorDialogs() {}
 
 void ExitProcess(std::uint32_t status) { _exit(static_cast<int>(status)); }
 

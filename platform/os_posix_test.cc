@@ -242,41 +242,48 @@ class EnvironmentLocaleTest : public ::testing::Test {
 
 TEST_F(EnvironmentLocaleTest, LangCUtf8IsUtf8) {
   setenv("LANG", "C.UTF-8", 1);
-  EXPECT_TRUE(LocaleIsUtf8());
+  EXPECT_TRUE(ConsoleNeedsUnicode());
 }
 
 TEST_F(EnvironmentLocaleTest, LcAllCUtf8IsUtf8) {
   setenv("LC_ALL", "C.UTF-8", 1);
-  EXPECT_TRUE(LocaleIsUtf8());
+  EXPECT_TRUE(ConsoleNeedsUnicode());
 }
 
 TEST_F(EnvironmentLocaleTest, CAndPosixAreNot) {
   setenv("LANG", "C", 1);
-  EXPECT_FALSE(LocaleIsUtf8());
+  EXPECT_FALSE(ConsoleNeedsUnicode());
   setenv("LANG", "POSIX", 1);
-  EXPECT_FALSE(LocaleIsUtf8());
+  EXPECT_FALSE(ConsoleNeedsUnicode());
   unsetenv("LANG");
-  EXPECT_FALSE(LocaleIsUtf8());
+  EXPECT_FALSE(ConsoleNeedsUnicode());
 }
 
 TEST_F(EnvironmentLocaleTest, LcAllAndLcCtypeOverrideLang) {
   setenv("LANG", "C.UTF-8", 1);
   setenv("LC_CTYPE", "C", 1);
-  EXPECT_FALSE(LocaleIsUtf8());
+  EXPECT_FALSE(ConsoleNeedsUnicode());
   setenv("LC_ALL", "C", 1);
   setenv("LC_CTYPE", "C.UTF-8", 1);
-  EXPECT_FALSE(LocaleIsUtf8());
+  EXPECT_FALSE(ConsoleNeedsUnicode());
   setenv("LANG", "C", 1);
   setenv("LC_ALL", "C.UTF-8", 1);
-  EXPECT_TRUE(LocaleIsUtf8());
+  EXPECT_TRUE(ConsoleNeedsUnicode());
 }
 
 TEST_F(EnvironmentLocaleTest, AMissingLocaleIsNotUtf8) {
   setenv("LANG", "xx_NOWHERE.UTF-8", 1);  // not installed: setlocale fails
-  EXPECT_FALSE(LocaleIsUtf8());
+  EXPECT_FALSE(ConsoleNeedsUnicode());
 }
 
 // --- The console switch QUA_CONSOLE_UTF8 and the automatic choice ---
+
+using testing_support::kStderr;
+using testing_support::kStdin;
+using testing_support::kStdout;
+
+// A file descriptor as the OS layer's handle.
+Handle H(int fd) { return static_cast<Handle>(fd); }
 
 class ConsoleUtf8AutomaticTest : public EnvironmentLocaleTest {
  protected:
@@ -287,7 +294,7 @@ class ConsoleUtf8AutomaticTest : public EnvironmentLocaleTest {
     os.SetTerminal(kStderr, true);
     if (setting) os.SetEnv("QUA_CONSOLE_UTF8", *setting);
     setenv("LANG", lang, 1);
-    return runtime::ConsoleWantsUtf8(os);
+    return runtime::ConsoleWantsUnicode(os);
   }
 };
 
@@ -304,7 +311,7 @@ TEST_F(ConsoleUtf8AutomaticTest, OnlyStandardOutputCountsAsTheConsole) {
   os.SetTerminal(kStderr, true);
   os.SetTerminal(kStdout, false);
   setenv("LANG", "C.UTF-8", 1);
-  EXPECT_FALSE(runtime::ConsoleWantsUtf8(os));
+  EXPECT_FALSE(runtime::ConsoleWantsUnicode(os));
 }
 
 TEST_F(ConsoleUtf8AutomaticTest, TrueValuesForceItOn) {
@@ -335,10 +342,10 @@ class RenderedWriteTest : public ::testing::Test {
     ASSERT_EQ(pipe2(plain_, O_CLOEXEC), 0);
     fcntl(rendered_[0], F_SETFL, O_NONBLOCK);
     fcntl(plain_[0], F_SETFL, O_NONBLOCK);
-    SystemOs().RenderShiftJisAsUtf8(rendered_[1]);
+    SystemOs().RenderShiftJisAsUnicode(H(rendered_[1]));
   }
   void TearDown() override {
-    SystemOs().RenderShiftJisAsUtf8(kNoHandle);
+    SystemOs().RenderShiftJisAsUnicode(kNoHandle);
     for (int fd : {rendered_[0], rendered_[1], plain_[0], plain_[1]}) close(fd);
   }
   static std::string Drain(int fd) {
@@ -358,30 +365,30 @@ class RenderedWriteTest : public ::testing::Test {
 
 TEST_F(RenderedWriteTest, ShiftJisRecordArrivesAsUtf8) {
   std::string record = " " + std::string(kDialogueTexts[0].shift_jis) + "\r\n";
-  ASSERT_EQ(SystemOs().Write(rendered_[1], record.data(), record.size()), 0);
+  ASSERT_EQ(SystemOs().Write(H(rendered_[1]), record.data(), record.size()), 0);
   EXPECT_EQ(Drain(rendered_[0]), " " + U8(kDialogueTexts[0].utf8) + "\r\n");
 }
 
 TEST_F(RenderedWriteTest, AsciiAndControlBytesArriveUnchanged) {
   const std::string record(" \x1b[2J\r\n\f  30    4247.\r", 20);
-  ASSERT_EQ(SystemOs().Write(rendered_[1], record.data(), record.size()), 0);
+  ASSERT_EQ(SystemOs().Write(H(rendered_[1]), record.data(), record.size()), 0);
   EXPECT_EQ(Drain(rendered_[0]), record);
 }
 
 TEST_F(RenderedWriteTest, UnconvertibleBytesDoNotStopTheWrite) {
   std::string record = "\x80" + std::string(kKeisanSjis) + "\xFD\r\n\x82";
-  ASSERT_EQ(SystemOs().Write(rendered_[1], record.data(), record.size()), 0);
+  ASSERT_EQ(SystemOs().Write(H(rendered_[1]), record.data(), record.size()), 0);
   EXPECT_EQ(Drain(rendered_[0]), "?" + kKeisan + "?\r\n?");
   // The next write converts as usual.
   std::string next(kKeisanSjis);
-  ASSERT_EQ(SystemOs().Write(rendered_[1], next.data(), next.size()), 0);
+  ASSERT_EQ(SystemOs().Write(H(rendered_[1]), next.data(), next.size()), 0);
   EXPECT_EQ(Drain(rendered_[0]), kKeisan);
 }
 
 // On a terminal the erase also homes the cursor, wherever it stands in a
 // write and however often; a write without it is unchanged.
 TEST_F(RenderedWriteTest, EraseHomesTheCursorOnlyWhereAsked) {
-  SystemOs().RenderEraseWithCursorHome(plain_[1]);
+  SystemOs().RenderEraseWithCursorHome(H(plain_[1]));
   const std::string cases[][2] = {
       {" \x1b[2J\r\n", " \x1b[H\x1b[2J\r\n"},
       {"\x1b[2J\x1b[2Jab\x1b[2", "\x1b[H\x1b[2J\x1b[H\x1b[2Jab\x1b[2"},
@@ -390,20 +397,20 @@ TEST_F(RenderedWriteTest, EraseHomesTheCursorOnlyWhereAsked) {
        " " + std::string(kKeisanSjis) + "\x1b[H\x1b[2J"},
   };
   for (const auto& [written, arrived] : cases) {
-    ASSERT_EQ(SystemOs().Write(plain_[1], written.data(), written.size()), 0);
+    ASSERT_EQ(SystemOs().Write(H(plain_[1]), written.data(), written.size()), 0);
     EXPECT_EQ(Drain(plain_[0]), arrived);
   }
   // Both renderings on one handle: homed, then converted.
-  SystemOs().RenderEraseWithCursorHome(rendered_[1]);
+  SystemOs().RenderEraseWithCursorHome(H(rendered_[1]));
   std::string record = " \x1b[2J" + std::string(kKeisanSjis) + "\r\n";
-  ASSERT_EQ(SystemOs().Write(rendered_[1], record.data(), record.size()), 0);
+  ASSERT_EQ(SystemOs().Write(H(rendered_[1]), record.data(), record.size()), 0);
   EXPECT_EQ(Drain(rendered_[0]), " \x1b[H\x1b[2J" + kKeisan + "\r\n");
   SystemOs().RenderEraseWithCursorHome(kNoHandle);
 }
 
 TEST_F(RenderedWriteTest, OtherHandlesGetTheShiftJisBytes) {
   std::string record = " " + std::string(kDialogueTexts[1].shift_jis);
-  ASSERT_EQ(SystemOs().Write(plain_[1], record.data(), record.size()), 0);
+  ASSERT_EQ(SystemOs().Write(H(plain_[1]), record.data(), record.size()), 0);
   EXPECT_EQ(Drain(plain_[0]), record);
 }
 
@@ -456,7 +463,7 @@ class OpenFilesTest : public ::testing::Test {
 };
 
 TEST_F(OpenFilesTest, ReadersShareAFileAWriterHasItAlone) {
-  const int busy = ErrorNumbers().sharing_violation;
+  const int busy = EBUSY;  // a sharing refusal, as ClassifyOpenError's "other"
   EXPECT_EQ(OpenError(path_, OpenMode::kReadOnly), 0);
   EXPECT_EQ(OpenError(path_, OpenMode::kReadOnly), 0);
   EXPECT_EQ(OpenError(path_, OpenMode::kReadWriteCreate), busy);
@@ -478,6 +485,31 @@ TEST_F(OpenFilesTest, ReadersShareAFileAWriterHasItAlone) {
 TEST_F(OpenFilesTest, DevicesAreEveryonesToWrite) {
   EXPECT_EQ(OpenError("/dev/null", OpenMode::kReadWriteCreate), 0);
   EXPECT_EQ(OpenError("/dev/null", OpenMode::kWriteAppendCreate), 0);
+}
+
+// --- The real OS: what a failed open's error means ---
+
+TEST(ClassifyOpenErrorTest, TheErrnoValuesOfEachKind) {
+  const std::pair<int, OpenError> cases[] = {
+      {ENOENT, OpenError::kNotFound},
+      {ENOTDIR, OpenError::kNotFound},
+      {EMFILE, OpenError::kTooManyFiles},
+      {ENFILE, OpenError::kTooManyFiles},
+      {EACCES, OpenError::kAccessDenied},
+      {EPERM, OpenError::kAccessDenied},
+      {EROFS, OpenError::kAccessDenied},
+      {ENXIO, OpenError::kNoDevice},
+      {ENODEV, OpenError::kNoDevice},
+      {EEXIST, OpenError::kAlreadyExists},
+      {ENAMETOOLONG, OpenError::kBadName},
+      {ELOOP, OpenError::kBadName},
+      {EIO, OpenError::kOther},
+      {ENOSPC, OpenError::kOther},
+      {EBUSY, OpenError::kOther},
+  };
+  for (const auto& [error, kind] : cases) {
+    EXPECT_EQ(ClassifyOpenError(error), kind) << strerror(error);
+  }
 }
 
 // --- The real OS: full paths ---

@@ -20,8 +20,8 @@ namespace {
 
 using testing_support::FakeOs;
 
-constexpr platform::Handle kKeyboard = platform::kStdin;
-constexpr platform::Handle kScreen = platform::kStdout;
+constexpr platform::Handle kKeyboard = testing_support::kStdin;
+constexpr platform::Handle kScreen = testing_support::kStdout;
 
 constexpr CodedLayout kAnswerInteger = Encode({BN(), I(4)});
 constexpr CodedLayout kAnswerReal = Encode({BN(), F(10, 0)});

@@ -158,10 +158,10 @@ TEST(FieldsAtOnceTest, EightInfinitiesAreAsterisks) {
   testing_support::FakeOs os;
   DeviceLine line;
   RecordBuffer buffer;
-  RecordWriter writer(os, 1, CarriageControl::kList, line, buffer);
+  RecordWriter writer(os, testing_support::kStdout, CarriageControl::kList, line, buffer);
   ASSERT_FALSE(LaidOutWrite(writer, row, items));
-  ASSERT_EQ(os.writes(1).size(), 1u);
-  EXPECT_EQ(os.writes(1)[0], std::string(70, '*') + "\r\n");
+  ASSERT_EQ(os.writes(testing_support::kStdout).size(), 1u);
+  EXPECT_EQ(os.writes(testing_support::kStdout)[0], std::string(70, '*') + "\r\n");
 }
 
 TEST(FieldsAtOnceTest, TheWalkGivesTheFieldsOfEveryItem) {
@@ -178,12 +178,14 @@ TEST(FieldsAtOnceTest, TheWalkGivesTheFieldsOfEveryItem) {
       testing_support::FakeOs os;
       DeviceLine line;
       RecordBuffer buffer;
-      RecordWriter writer(os, 1, CarriageControl::kList, line, buffer);
+      RecordWriter writer(os, testing_support::kStdout, CarriageControl::kList, line, buffer);
       ASSERT_FALSE(LaidOutWrite(writer, *layout, items));
       const std::string expected = OneByOne(items, decimals);
-      ASSERT_EQ(os.writes(1).size(), 2u);
-      EXPECT_EQ(os.writes(1)[0], expected.substr(0, 70) + "\r\n") << "from item " << first;
-      EXPECT_EQ(os.writes(1)[1], expected.substr(70) + "\r\n") << "from item " << first;
+      ASSERT_EQ(os.writes(testing_support::kStdout).size(), 2u);
+      EXPECT_EQ(os.writes(testing_support::kStdout)[0], expected.substr(0, 70) + "\r\n")
+          << "from item " << first;
+      EXPECT_EQ(os.writes(testing_support::kStdout)[1], expected.substr(70) + "\r\n")
+          << "from item " << first;
     }
   }
 }

@@ -18,8 +18,8 @@ namespace {
 
 using testing_support::FakeOs;
 
-constexpr platform::Handle kConsole = platform::kStdout;
-constexpr platform::Handle kPrinter = 10;
+constexpr platform::Handle kConsole = testing_support::kStdout;
+constexpr platform::Handle kPrinter = testing_support::kFirstOpened;
 
 std::vector<Item> Ints(std::initializer_list<std::int32_t> values) {
   std::vector<Item> items;

@@ -18,8 +18,9 @@ namespace {
 
 using testing_support::FakeOs;
 
-constexpr platform::Handle kConsole = platform::kStdout;
-constexpr platform::Handle kPrinter = 10;
+constexpr platform::Handle kConsole = testing_support::kStdout;
+constexpr platform::Handle kPrinter = testing_support::kFirstOpened;
+constexpr platform::Handle kFallback = testing_support::OpenedHandle(1);
 constexpr int kBrokenPipe = 32;
 constexpr int kNoSpace = 28;
 
@@ -298,15 +299,15 @@ TEST_F(RecordWriterTest, CloseAfterOpenAsaLineSendsOneLf) {
 TEST_F(RecordWriterTest, SettleUsesTheHandleOfTheLastAsaRecord) {
   // Settled through the ASA channel's stream, not the fallback.
   EXPECT_FALSE(WriteRecord(console_report, " x"));
-  EXPECT_FALSE(SettleOwedLine(os, console_line, 77));
+  EXPECT_FALSE(SettleOwedLine(os, console_line, kFallback));
   EXPECT_EQ(os.written(kConsole), "x\r\n");
-  EXPECT_TRUE(os.writes(77).empty());
+  EXPECT_TRUE(os.writes(kFallback).empty());
 }
 
 TEST_F(RecordWriterTest, SettleFallsBackWhenNoAsaRecordSetAHandle) {
   console_line.state = LineState::AfterReturn;
-  EXPECT_FALSE(SettleOwedLine(os, console_line, 77));
-  EXPECT_EQ(os.writes(77), Strings({"\n"}));
+  EXPECT_FALSE(SettleOwedLine(os, console_line, kFallback));
+  EXPECT_EQ(os.writes(kFallback), Strings({"\n"}));
   EXPECT_EQ(console_line.state.load(), LineState::Fresh);
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/fake_os.h"
+
 namespace runtime {
 namespace {
 
@@ -105,20 +107,20 @@ TEST_F(ChannelTableTest, LineStateIsSharedWhileAUserRemains) {
   DeviceLink* a = table_->Join("CONOUT$");
   DeviceLink* b = table_->Join("CONOUT$");
   a->line.state = records::LineState::AfterReturn;
-  a->line.settle_handle = platform::kStdout;
+  a->line.settle_handle = testing_support::kStdout;
   ChannelTable::Leave(a);
   EXPECT_EQ(b->users.load(), 1);
   // Joining again while one user is left finds the same link and its debt.
   DeviceLink* c = table_->Join("CONOUT$");
   EXPECT_EQ(c, b);
   EXPECT_EQ(c->line.state.load(), records::LineState::AfterReturn);
-  EXPECT_EQ(c->line.settle_handle.load(), platform::kStdout);
+  EXPECT_EQ(c->line.settle_handle.load(), testing_support::kStdout);
 }
 
 TEST_F(ChannelTableTest, LastLeaveFreesTheLinkAndItsLineState) {
   DeviceLink* printer = table_->Join("PRN");
   printer->line.state = records::LineState::AfterPrompt;
-  printer->line.settle_handle = 10;
+  printer->line.settle_handle = testing_support::kFirstOpened;
   ChannelTable::Leave(printer);
   EXPECT_EQ(printer->users.load(), 0);
   // The next cycle's printer starts afresh.

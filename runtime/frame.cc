@@ -28,11 +28,6 @@ Device DeviceOf(std::string_view name) {
   return Device::kNone;
 }
 
-bool AccessRefused(int error) {
-  const platform::Errors& e = platform::ErrorNumbers();
-  return error == e.access_denied || error == e.not_permitted || error == e.read_only_fs;
-}
-
 // The report of a failed keyboard read: the end of input is report 24; the
 // other failures carry their own numbers.
 records::Failure KeyboardReport(records::Failure failure) {
@@ -46,14 +41,17 @@ constexpr int kRecordInFlightMilliseconds = 1000;
 
 }  // namespace
 
-int OpenErrorReport(int os_error) {
-  const platform::Errors& e = platform::ErrorNumbers();
-  if (os_error == e.file_not_found || os_error == e.not_a_directory) return kFileNotFound;
-  if (os_error == e.too_many_files || os_error == e.too_many_files_system) return kOpenFailure;
-  if (AccessRefused(os_error)) return kPermissionDenied;
-  if (os_error == e.no_device || os_error == e.no_such_device_address) return kNoSuchDevice;
-  if (os_error == e.already_exists) return kCannotOverwrite;
-  if (os_error == e.name_too_long || os_error == e.too_many_links) return kFileNameError;
+int OpenErrorReport(platform::OpenError error) {
+  using platform::OpenError;
+  switch (error) {
+    case OpenError::kNotFound: return kFileNotFound;
+    case OpenError::kTooManyFiles: return kOpenFailure;
+    case OpenError::kAccessDenied: return kPermissionDenied;
+    case OpenError::kNoDevice: return kNoSuchDevice;
+    case OpenError::kAlreadyExists: return kCannotOverwrite;
+    case OpenError::kBadName: return kFileNameError;
+    case OpenError::kOther: return kOpenFailure;
+  }
   return kOpenFailure;
 }
 
@@ -126,13 +124,14 @@ records::Failure Frame::Connect(Channel& channel, const std::string& name, bool 
       return os_.Open(name, mode);
     };
     platform::OpenOutcome outcome = open(for_read && !printer);
-    if (outcome.handle == platform::kNoHandle && AccessRefused(outcome.error)) {
+    if (outcome.handle == platform::kNoHandle &&
+        platform::ClassifyOpenError(outcome.error) == platform::OpenError::kAccessDenied) {
       // Refused for writing: one more try for reading only.
       outcome = open(true);
       channel.read_only = outcome.handle != platform::kNoHandle;
     }
     if (outcome.handle == platform::kNoHandle) {
-      return {OpenErrorReport(outcome.error), outcome.error};
+      return {OpenErrorReport(platform::ClassifyOpenError(outcome.error)), outcome.error};
     }
     channel.handle = outcome.handle;
   }

@@ -156,7 +156,7 @@ class Frame {
   std::array<StreamDescription, 3> standard_streams_;
 };
 
-// The report number of a failed open's OS error.
-int OpenErrorReport(int os_error);
+// The report number of a failed open, by what its OS error means.
+int OpenErrorReport(platform::OpenError error);
 
 }  // namespace runtime

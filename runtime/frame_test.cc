@@ -30,15 +30,21 @@ namespace runtime {
 namespace {
 
 using platform::Handle;
-using platform::kStderr;
-using platform::kStdin;
-using platform::kStdout;
 using records::BN;
 using records::Encode;
 using records::I;
 using records::Lit;
 using records::NoAdvance;
 using testing_support::FakeOs;
+using testing_support::kAccessDeniedError;
+using testing_support::kFileNotFoundError;
+using testing_support::kFirstOpened;
+using testing_support::kOtherOpenError;
+using testing_support::kStderr;
+using testing_support::kStdin;
+using testing_support::kStdout;
+using testing_support::kWriteProtectError;
+using testing_support::OpenedHandle;
 using testing_support::ProcessExit;
 using testing_support::ThrowingExit;
 using testing_support::WaitingForTheEnd;
@@ -62,7 +68,6 @@ constexpr std::uint32_t kStatus47 = 0xC000002Fu;
 constexpr std::uint32_t kStatus157 = 0xC000009Du;
 
 // The first handle the fake hands out for an open.
-constexpr Handle kFirstOpened = 10;
 
 // ASA records of the table: "TABLE" after a blank control byte, a page eject,
 // and a record left open ("$"). On channel 6 a prompt with no advance.
@@ -96,16 +101,19 @@ class HookedOs : public FakeOs {
   int Write(Handle handle, const char* data, std::size_t size) override {
     Run(write_hooks_, handle);
     int error = FakeOs::Write(handle, data, size);
-    if (error == 0) log.push_back("w" + std::to_string(handle) + ":" + std::string(data, size));
+    if (error == 0)
+      log.push_back("w" + std::to_string(static_cast<std::intptr_t>(handle)) + ":" +
+                    std::string(data, size));
     return error;
   }
   int Close(Handle handle) override {
     Run(close_hooks_, handle);
-    log.push_back("c" + std::to_string(handle));
+    log.push_back("c" + std::to_string(static_cast<std::intptr_t>(handle)));
     return FakeOs::Close(handle);
   }
   int SeekBack(Handle handle, std::size_t bytes) override {
-    log.push_back("s" + std::to_string(handle) + ":" + std::to_string(bytes));
+    log.push_back("s" + std::to_string(static_cast<std::intptr_t>(handle)) + ":" +
+                  std::to_string(bytes));
     return FakeOs::SeekBack(handle, bytes);
   }
   void Sleep(int milliseconds) override {
@@ -405,29 +413,31 @@ struct OpenErrorCase {
   const char* text;
 };
 
-// The mapping of open errors to reports: the
-// system-error line, then the report naming channel 9 and "PRN", then the end
-// of the process with the report code.
-TEST_F(OpenChannelTest, EveryOpenErrorMapping) {
+// What each kind of failed open reports (the platform's own table says which
+// of its errors is of which kind).
+TEST(OpenErrorReportTest, EachKindHasItsReport) {
+  using platform::OpenError;
+  const std::pair<OpenError, int> cases[] = {
+      {OpenError::kNotFound, 29}, {OpenError::kTooManyFiles, 30},  {OpenError::kAccessDenied, 9},
+      {OpenError::kNoDevice, 42}, {OpenError::kAlreadyExists, 10}, {OpenError::kBadName, 43},
+      {OpenError::kOther, 30},
+  };
+  for (const auto& [kind, report] : cases) {
+    EXPECT_EQ(OpenErrorReport(kind), report) << static_cast<int>(kind);
+  }
+}
+
+// A failed open: the system-error line, then the report naming channel 9 and
+// "PRN", then the end of the process with the report code.
+TEST_F(OpenChannelTest, FailedPrinterOpenReports) {
   const OpenErrorCase cases[] = {
-      {"ENOENT", ENOENT, 29, "file not found"},
-      {"ENOTDIR", ENOTDIR, 29, "file not found"},
-      {"EMFILE", EMFILE, 30, "open failure"},
-      {"ENFILE", ENFILE, 30, "open failure"},
-      {"EACCES", EACCES, 9, "permission to access file denied"},
-      {"EPERM", EPERM, 9, "permission to access file denied"},
-      {"EROFS", EROFS, 9, "permission to access file denied"},
-      {"ENXIO", ENXIO, 42, "no such device"},
-      {"ENODEV", ENODEV, 42, "no such device"},
-      {"EEXIST", EEXIST, 10, "cannot overwrite existing file"},
-      {"ENAMETOOLONG", ENAMETOOLONG, 43, "file name specification error"},
-      {"ELOOP", ELOOP, 43, "file name specification error"},
-      {"EIO", EIO, 30, "open failure"},
-      {"ENOSPC", ENOSPC, 30, "open failure"},
+      {"not found", kFileNotFoundError, 29, "file not found"},
+      {"access denied", kAccessDeniedError, 9, "permission to access file denied"},
+      {"write protected", kWriteProtectError, 9, "permission to access file denied"},
+      {"other", kOtherOpenError, 30, "open failure"},
   };
   for (const OpenErrorCase& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(OpenErrorReport(c.error), c.report);
     bool refused = c.report == 9;
     Bench b;
     // A refused open is tried once more for reading only, and fails again.
@@ -453,7 +463,7 @@ TEST_F(OpenChannelTest, EveryOpenErrorMapping) {
 }
 
 TEST_F(OpenChannelTest, FailedOpenNamesTheChannelNumber) {
-  os.FailOpens({ENOENT});
+  os.FailOpens({kFileNotFoundError});
   EXPECT_EQ(ExitOf([&] { frame().OpenChannel(7, " data.txt "); }), Status(kStatus29));
   EXPECT_EQ(os.opened, std::vector<std::string>{"data.txt"});
   EXPECT_EQ(err(),
@@ -465,7 +475,7 @@ TEST_F(OpenChannelTest, FailedOpenNamesTheChannelNumber) {
 // finds no channel 9.
 TEST_F(OpenChannelTest, FailedOpenLeavesNoChannel) {
   Say(6, {"x"});
-  os.FailOpens({ENOENT});
+  os.FailOpens({kFileNotFoundError});
   EXPECT_EQ(ExitOf([&] { frame().OpenChannel(9, "PRN"); }), Status(kStatus29));
   EXPECT_TRUE(os.closed.empty());
   EXPECT_EQ(out(), " x\r\n");
@@ -489,10 +499,9 @@ TEST_F(OpenChannelTest, ReadOnlyRetrySucceedsThenFirstWriteIsReport47) {
   const std::string printer_report =
       "quavex: severe (47): write to READONLY file, unit 9, file PRN\r\n";
   const ReadOnlyCase cases[] = {
-      {"PRN", EACCES, OpenPrinter, write_printer, "PRN", printer_report},
-      {"PRN", EPERM, OpenPrinter, write_printer, "PRN", printer_report},
-      {"PRN", EROFS, OpenPrinter, write_printer, "PRN", printer_report},
-      {"QUAV6", EACCES, [](Bench& b) { b.os.SetEnv("QUAV6", "out.txt"); },
+      {"PRN", kAccessDeniedError, OpenPrinter, write_printer, "PRN", printer_report},
+      {"PRN", kWriteProtectError, OpenPrinter, write_printer, "PRN", printer_report},
+      {"QUAV6", kAccessDeniedError, [](Bench& b) { b.os.SetEnv("QUAV6", "out.txt"); },
        [](Bench& b) { b.Say(6, {"abc"}); }, "/cwd/out.txt",
        "quavex: severe (47): write to READONLY file, unit 6, file /cwd/out.txt\r\n"},
   };
@@ -528,8 +537,8 @@ TEST_F(FrameTest, SecondCycleStartsAfresh) {
   frame().CloseChannel(0);
   EXPECT_EQ(out(), "TABLE\r\nTABLE\r\n");
   EXPECT_EQ(printer(kFirstOpened), "TABLE\r\n");
-  EXPECT_EQ(printer(kFirstOpened + 1), "TABLE\r\n");
-  EXPECT_EQ(os.closed, (std::vector<Handle>{kFirstOpened, kFirstOpened + 1}));
+  EXPECT_EQ(printer(OpenedHandle(1)), "TABLE\r\n");
+  EXPECT_EQ(os.closed, (std::vector<Handle>{kFirstOpened, OpenedHandle(1)}));
 }
 
 // --- CloseChannel ---
@@ -923,7 +932,7 @@ TEST_F(FrameTest, ExitClosingDuringExitClosingDoesNothing) {
   frame().OpenChannel(9, "PRN");        // 11
   os.BeforeClose(kFirstOpened, [&] { frame().ExitClosing(); });
   frame().ExitClosing();
-  EXPECT_EQ(os.closed, (std::vector<Handle>{kFirstOpened, kFirstOpened + 1}));
+  EXPECT_EQ(os.closed, (std::vector<Handle>{kFirstOpened, OpenedHandle(1)}));
 }
 
 TEST_F(FrameTest, ExitClosingWithNoChannelUsedDoesNothing) {
@@ -1089,8 +1098,8 @@ TEST_F(ConsoleInterruptTest, ReportAndStatusOfEachEvent) {
 // the keyboard has a handle of its own, so skipping it is visible.
 TEST_F(ConsoleInterruptTest, AtThePaperPromptSkipsTheBusyKeyboard) {
   os.SetEnv("QUAV5", "answers.txt");
-  frame().OpenChannel(9, "PRN");             // handle 10
-  const Handle keyboard = kFirstOpened + 1;  // opened at the first read
+  frame().OpenChannel(9, "PRN");            // handle 10
+  const Handle keyboard = OpenedHandle(1);  // opened at the first read
   os.BeforeRead(keyboard, [&] { frame().ConsoleInterrupt(platform::ControlEvent::kInterrupt); });
   EXPECT_EQ(ExitOf([&] { frame().PauseRead(); }), Status(0));
   EXPECT_EQ(os.opened, (std::vector<std::string>{"PRN", "/cwd/answers.txt"}));
@@ -1342,7 +1351,7 @@ TEST_F(PlainReportTest, NonSevereReportReturns) {
 // written anywhere else in their place.
 TEST_F(ClosedStandardStreamTest, NoStandardErrorLosesTheReports) {
   os.CloseStandardStream(platform::StandardStream::kError);
-  os.FailOpens({ENOENT});
+  os.FailOpens({kFileNotFoundError});
   EXPECT_EQ(ExitOf([&] { frame().OpenChannel(9, "PRN"); }), Status(kStatus29));
   EXPECT_TRUE(os.log.empty());
 }
@@ -1384,7 +1393,7 @@ TEST_F(ClosedStandardStreamTest, NoStandardInputIsAReadError) {
 
 TEST_F(Quav0Test, ReportsGoToTheFileAndNotToStderr) {
   os.SetEnv("QUAV0", " errors.log ");
-  os.FailOpens({ENOENT});
+  os.FailOpens({kFileNotFoundError});
   EXPECT_EQ(ExitOf([&] { frame().OpenChannel(9, "PRN"); }), Status(kStatus29));
   EXPECT_EQ(os.opened, (std::vector<std::string>{"PRN", "/cwd/errors.log"}));
   ASSERT_EQ(os.open_modes.size(), 2u);
@@ -1417,7 +1426,7 @@ TEST_F(Quav0Test, NotOpenedWithoutAReport) {
 // The file cannot be opened: the reports stay on the standard error stream.
 TEST_F(Quav0Test, UnopenableFileLeavesReportsOnStderr) {
   os.SetEnv("QUAV0", "nodir/errors.log");
-  os.FailOpens({ENOENT, ENOENT});
+  os.FailOpens({kFileNotFoundError, kFileNotFoundError});
   EXPECT_EQ(ExitOf([&] { frame().OpenChannel(9, "PRN"); }), Status(kStatus29));
   EXPECT_EQ(err(),
             "quavex: No such file or directory\r\n"
@@ -1494,7 +1503,7 @@ TEST_F(Quav5And6Test, FileThatCannotBeOpenedIsAReportNamingTheFullPath) {
        .mode = platform::OpenMode::kReadWriteCreate},  // status unknown
       {.variable = "QUAV5",
        .file = "missing.txt",
-       .error = ENOENT,
+       .error = kFileNotFoundError,
        .statement =
            [](Bench& b) {
              std::int32_t value = 0;
@@ -1639,7 +1648,7 @@ TEST_F(FrameTest, FailKeyboardReadEndsWithTheReport) {
 // The OS's text for the read's error comes first, as for every failure with one.
 TEST_F(FrameTest, FailKeyboardReadOfAReadErrorShowsTheOsText) {
   std::int32_t value = 0;
-  os.QueueReadError(kStdin, EACCES);
+  os.QueueReadError(kStdin, kAccessDeniedError);
   records::Failure failure = frame().AnswerRead(kAnswerInteger, &value);
   EXPECT_EQ(failure.number, 39);
   EXPECT_EQ(ExitOf([&] { frame().FailKeyboardRead(failure); }), Status(kStatus39));

@@ -53,12 +53,12 @@ void DivisionCheck(Frame& frame) {
   frame.PlainReport(kDivisionFlaw);
 }
 
-bool ConsoleWantsUtf8(platform::Os& os) {
+bool ConsoleWantsUnicode(platform::Os& os) {
   if (std::optional<std::string> setting = os.GetEnv("QUA_CONSOLE_UTF8")) {
     return SwitchIsTrue(setting);
   }
   return os.IsTerminal(os.StandardHandle(platform::StandardStream::kOutput)) &&
-         platform::LocaleIsUtf8();
+         platform::ConsoleNeedsUnicode();
 }
 
 void StartRun(MainRoutine main_routine) {
@@ -68,13 +68,12 @@ void StartRun(MainRoutine main_routine) {
   // Rounding to nearest on binary64 for the whole run, before anything else.
   platform::SetFloatingPointEnvironment();
   platform::StartControlEventThread(OnControlEvent);
-  // No error dialogs exist here; the switch is read and has nothing to do.
-  (void)SwitchIsTrue(os.GetEnv("QUA_NOERROR_DIALOGS"));
+  if (SwitchIsTrue(os.GetEnv("QUA_NOERROR_DIALOGS"))) platform::SuppressErrorDialogs();
   // Once more after the set-up: no flag pending and every exception masked
   // when the main routine starts.
   platform::SetFloatingPointEnvironment();
   const platform::Handle screen = os.StandardHandle(platform::StandardStream::kOutput);
-  if (ConsoleWantsUtf8(os)) os.RenderShiftJisAsUtf8(screen);
+  if (ConsoleWantsUnicode(os)) os.RenderShiftJisAsUnicode(screen);
   // A terminal erases without moving the cursor: the text after the erase
   // is to start at the top of a fresh screen.
   if (os.IsTerminal(screen)) os.RenderEraseWithCursorHome(screen);

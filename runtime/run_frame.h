@@ -19,9 +19,10 @@ using MainRoutine = void (*)(Frame& frame);
 // Y, or is decimal digits only and not 0 in value.
 bool SwitchIsTrue(const std::optional<std::string>& value);
 
-// Whether the Shift-JIS console output is shown as UTF-8: QUA_CONSOLE_UTF8
-// forces it on or off; unset, it is on for a terminal whose locale is UTF-8.
-bool ConsoleWantsUtf8(platform::Os& os);
+// Whether the Shift-JIS console output is shown as Unicode: QUA_CONSOLE_UTF8
+// forces it on or off; unset, it is on for a terminal that would show
+// Shift-JIS as mojibake (a UTF-8 locale; a console whose code page is not 932).
+bool ConsoleWantsUnicode(platform::Os& os);
 
 // 4195835 - (4195835 / 3145727) x 3145727 in binary64, divided at run time;
 // 0 on a processor whose division is right.

@@ -41,7 +41,7 @@ TEST(SwitchIsTrueTest, Table) {
 
 // --- Shift-JIS shown as UTF-8 on the console ---
 
-TEST(ConsoleWantsUtf8Test, SettingDecides) {
+TEST(ConsoleWantsUnicodeTest, SettingDecides) {
   const std::pair<const char*, bool> cases[] = {
       {"1", true}, {"yes", true}, {"T", true}, {"0", false}, {"no", false}, {"", false},
   };
@@ -49,16 +49,16 @@ TEST(ConsoleWantsUtf8Test, SettingDecides) {
     for (bool terminal : {false, true}) {
       SCOPED_TRACE(std::string(value) + (terminal ? " terminal" : " no terminal"));
       FakeOs os;
-      os.SetTerminal(platform::kStdout, terminal);
+      os.SetTerminal(testing_support::kStdout, terminal);
       os.SetEnv("QUA_CONSOLE_UTF8", value);
-      EXPECT_EQ(ConsoleWantsUtf8(os), expected);
+      EXPECT_EQ(ConsoleWantsUnicode(os), expected);
     }
   }
 }
 
-TEST(ConsoleWantsUtf8Test, UnsetIsOffWhenStandardOutputIsNoTerminal) {
+TEST(ConsoleWantsUnicodeTest, UnsetIsOffWhenStandardOutputIsNoTerminal) {
   FakeOs os;
-  EXPECT_FALSE(ConsoleWantsUtf8(os));
+  EXPECT_FALSE(ConsoleWantsUnicode(os));
 }
 
 // --- The division check (StartRun step 5) ---
@@ -69,8 +69,8 @@ TEST(DivisionCheckTest, DoesNothingOnThisMachine) {
   FakeOs os;
   Frame frame(os, ThrowingExit);
   EXPECT_NO_THROW(DivisionCheck(frame));
-  EXPECT_EQ(os.written(platform::kStdout), "");
-  EXPECT_EQ(os.written(platform::kStderr), "");
+  EXPECT_EQ(os.written(testing_support::kStdout), "");
+  EXPECT_EQ(os.written(testing_support::kStderr), "");
   EXPECT_TRUE(os.opened.empty());
 }
 
@@ -81,7 +81,7 @@ TEST(DivisionCheckTest, SwitchDoesNotMatterOnThisMachine) {
     os.SetEnv("QUA_RUN_FLAWED_PENTIUM", value);
     Frame frame(os, ThrowingExit);
     EXPECT_NO_THROW(DivisionCheck(frame));
-    EXPECT_EQ(os.written(platform::kStderr), "");
+    EXPECT_EQ(os.written(testing_support::kStderr), "");
   }
 }
 
@@ -96,10 +96,10 @@ TEST(DivisionCheckTest, FlawReportFormAndStatus) {
   } catch (const ProcessExit& exit) {
     EXPECT_EQ(exit.status, 0xC00000C9u);
   }
-  EXPECT_EQ(os.written(platform::kStderr),
+  EXPECT_EQ(os.written(testing_support::kStderr),
             "quavex: severe (201): Intel Pentium fdiv flaw detected, please update the "
             "processor\r\n");
-  EXPECT_EQ(os.written(platform::kStdout), "");
+  EXPECT_EQ(os.written(testing_support::kStdout), "");
 }
 
 }  // namespace

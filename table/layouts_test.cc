@@ -145,7 +145,7 @@ std::string Q(std::string_view text) { return "\"" + std::string(text) + "\""; }
 // Records through the real writer.
 
 struct Capture {
-  static constexpr platform::Handle kHandle = 9;
+  static constexpr platform::Handle kHandle{9};
   testing_support::FakeOs os;
   records::DeviceLine line;  // fresh, like a newly opened channel
   records::RecordBuffer buffer;

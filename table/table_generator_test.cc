@@ -59,7 +59,7 @@ struct StopTable {};
 // The report channel: ASA carriage control on a fresh device.
 class AsaSink : public ReportSink {
  public:
-  static constexpr platform::Handle kHandle = 9;
+  static constexpr platform::Handle kHandle{9};
 
   struct Call {
     Kind kind;

@@ -77,7 +77,7 @@ platform::OpenOutcome FakeOs::NextOpen(const std::string& what) {
     open_errors_.pop_front();
     if (error != 0) return {platform::kNoHandle, error};
   }
-  return {next_handle_++, 0};
+  return {OpenedHandle(next_open_++), 0};
 }
 
 platform::OpenOutcome FakeOs::Open(const std::string& path, platform::OpenMode mode) {
@@ -104,7 +104,9 @@ platform::OpenOutcome FakeOs::OpenReportFile(const char* path) {
 
 platform::Handle FakeOs::StandardHandle(platform::StandardStream stream) {
   const auto index = static_cast<std::size_t>(stream);
-  return standard_closed_[index] ? platform::kNoHandle : static_cast<platform::Handle>(index);
+  if (standard_closed_[index]) return platform::kNoHandle;
+  const platform::Handle standard[] = {kStdin, kStdout, kStderr};
+  return standard[index];
 }
 
 std::optional<std::string> FakeOs::GetEnv(const char* name) {
@@ -114,9 +116,9 @@ std::optional<std::string> FakeOs::GetEnv(const char* name) {
 }
 
 std::optional<std::string> FakeOs::ErrorText(int error) {
-  if (error == 2) return std::string("No such file or directory");
+  if (error == kFileNotFoundError) return std::string("No such file or directory");
   if (error == 28) return std::string("No space left on device");
-  if (error == 13) return std::string("Permission denied");
+  if (error == kAccessDeniedError) return std::string("Permission denied");
   if (error == 32) return std::string("Broken pipe");
   return std::nullopt;
 }

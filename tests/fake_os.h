@@ -2,6 +2,7 @@
 // per handle, injected errors on open, write, read, close and seek.
 #pragma once
 
+#include <cerrno>
 #include <deque>
 #include <map>
 #include <optional>
@@ -12,6 +13,29 @@
 #include "platform/os.h"
 
 namespace testing_support {
+
+// The fake's standard streams, and the handle that its first open gives
+// (each later open gives the next one).
+inline constexpr platform::Handle kStdin{0};
+inline constexpr platform::Handle kStdout{1};
+inline constexpr platform::Handle kStderr{2};
+inline constexpr platform::Handle kFirstOpened{10};
+constexpr platform::Handle OpenedHandle(int index) {
+  return platform::Handle{static_cast<std::intptr_t>(kFirstOpened) + index};
+}
+
+// Error numbers of this platform that the tests script a failed open with.
+#ifdef _WIN32
+inline constexpr int kFileNotFoundError = 2;   // ERROR_FILE_NOT_FOUND
+inline constexpr int kAccessDeniedError = 5;   // ERROR_ACCESS_DENIED
+inline constexpr int kWriteProtectError = 19;  // ERROR_WRITE_PROTECT
+inline constexpr int kOtherOpenError = 31;     // ERROR_GEN_FAILURE
+#else
+inline constexpr int kFileNotFoundError = ENOENT;
+inline constexpr int kAccessDeniedError = EACCES;
+inline constexpr int kWriteProtectError = EROFS;
+inline constexpr int kOtherOpenError = EIO;
+#endif
 
 // What the fake's exit function throws in place of ending the process.
 struct ProcessExit {
@@ -96,7 +120,7 @@ class FakeOs : public platform::Os {
   // A thread that would wait for the end of the process for good: the test
   // goes on from where it was called.
   void WaitForProcessEnd() override { throw WaitingForTheEnd{}; }
-  void RenderShiftJisAsUtf8(platform::Handle handle) override { utf8_handle = handle; }
+  void RenderShiftJisAsUnicode(platform::Handle handle) override { utf8_handle = handle; }
   platform::Handle utf8_handle = platform::kNoHandle;
   void RenderEraseWithCursorHome(platform::Handle handle) override { erase_handle = handle; }
   platform::Handle erase_handle = platform::kNoHandle;
@@ -119,7 +143,7 @@ class FakeOs : public platform::Os {
   std::deque<int> open_errors_;
   std::optional<int> seek_error_;
   bool standard_closed_[3] = {false, false, false};
-  platform::Handle next_handle_ = 10;
+  int next_open_ = 0;
 };
 
 }  // namespace testing_support

@@ -69,9 +69,9 @@ using records::Descriptor;
 using records::DeviceLine;
 using records::LineState;
 
-constexpr platform::Handle kKeyboard = platform::kStdin;
-constexpr platform::Handle kScreen = platform::kStdout;
-constexpr platform::Handle kPrinter = 10;
+constexpr platform::Handle kKeyboard = testing_support::kStdin;
+constexpr platform::Handle kScreen = testing_support::kStdout;
+constexpr platform::Handle kPrinter = testing_support::kFirstOpened;
 constexpr int kBrokenPipe = 32;
 
 [[noreturn]] void Fail(const char* what) {
