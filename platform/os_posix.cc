@@ -23,6 +23,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/erase_rendering.h"
 #include "platform/os.h"
 
 extern char** environ;
@@ -305,10 +306,6 @@ std::string NormalizedPath(std::string_view path) {
   return result;
 }
 
-// The screen erase, and what a terminal is sent for it.
-constexpr std::string_view kErase = "\x1b[2J";
-constexpr std::string_view kHomeAndErase = "\x1b[H\x1b[2J";
-
 class PosixOs final : public Os {
  public:
   ReadOutcome Read(Handle handle, char* buffer, std::size_t size) override {
@@ -485,15 +482,7 @@ class PosixOs final : public Os {
   // on the path of every record, and must stay small enough to be inlined
   // where the record is written.
   [[gnu::noinline, gnu::cold]] int WriteRendered(Handle handle, std::string_view text) {
-    if (handle == erase_handle_ && text.find(kErase) != std::string_view::npos) {
-      homed_.clear();
-      for (std::size_t at; (at = text.find(kErase)) != std::string_view::npos;) {
-        homed_.append(text.substr(0, at)).append(kHomeAndErase);
-        text.remove_prefix(at + kErase.size());
-      }
-      homed_.append(text);
-      text = homed_;
-    }
+    if (handle == erase_handle_) text = HomeEveryErase(text, &homed_);
     if (handle == utf8_handle_ && !IsAscii(text.data(), text.size())) {
       rendered_.clear();
       ShiftJisToUtf8(text, &rendered_);

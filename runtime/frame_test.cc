@@ -724,10 +724,10 @@ TEST_F(FrameTest, FailedWriteIsReport38NamingTheChannel) {
        .out = "",
        .closed = {}},
       {.what = "an error without an OS description",
-       .failure = [](Bench& b) { b.os.FailWrites(kStdout, EIO); },
+       // (The fake OS has no text for this number.)
+       .failure = [](Bench& b) { b.os.FailWrites(kStdout, 1234); },
        .statement = [](Bench& b) { b.Write(6, kScreenPrompt); },
-       .err = "quavex: FormatMessage failed for sysmem message number " + std::to_string(EIO) +
-              "\r\n"
+       .err = "quavex: FormatMessage failed for sysmem message number 1234\r\n"
               "quavex: severe (38): error during write, unit 6, file CONOUT$\r\n",
        .out = "",
        .closed = {}},
@@ -1578,7 +1578,7 @@ TEST_F(FrameTest, PauseReadErrorIsReport39AfterTheSystemErrorLine) {
 }
 
 TEST_F(FrameTest, PauseReadInterruptedBySignalReadsOn) {
-  os.QueueReadError(kStdin, EINTR);
+  os.QueueReadError(kStdin, platform::ErrorNumbers().interrupted);
   os.QueueRead(kStdin, "\n");
   frame().PauseRead();
   EXPECT_EQ(err(), "");

@@ -1,0 +1,15 @@
+# What both MinGW-w64 targets share; the including file sets the triplet.
+set(CMAKE_C_COMPILER ${MORV_MINGW_TRIPLET}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${MORV_MINGW_TRIPLET}-g++-posix)
+set(CMAKE_RC_COMPILER ${MORV_MINGW_TRIPLET}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${MORV_MINGW_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# The tests run the executables under Wine.
+find_program(MORV_WINE wine)
+if(MORV_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${MORV_WINE})
+endif()

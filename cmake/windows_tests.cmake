@@ -1,0 +1,41 @@
+# The tests of the Windows build, run under Wine (CMAKE_CROSSCOMPILING_EMULATOR,
+# set by the toolchain file) in a Wine prefix of the build's own: the unit
+# tests built by the cross compiler, and the end-to-end tests that drive the
+# program through pipes, the same test files as for the Linux build.
+
+# GoogleTest built from the sources that Debian's googletest package ships.
+set(MORV_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources")
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(${MORV_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+file(GLOB test_support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cc)
+add_executable(unit_tests ${TEST_SOURCES} ${test_support})
+target_link_libraries(unit_tests PRIVATE morv_core gtest gtest_main)
+target_compile_definitions(unit_tests PRIVATE MORV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+
+set(wine_prefix ${CMAKE_BINARY_DIR}/wineprefix)
+set(wine_environment "WINEPREFIX=${wine_prefix};WINEDEBUG=-all")
+
+# The prefix is made once, by the first test run (about 10 s).
+add_test(NAME wine_prefix
+  COMMAND sh -c "test -f '${wine_prefix}/system.reg' || wineboot -i >/dev/null 2>&1")
+set_tests_properties(wine_prefix PROPERTIES
+  FIXTURES_SETUP wine ENVIRONMENT "${wine_environment}" TIMEOUT 300)
+
+# The emulator goes in front of a target's executable.
+add_test(NAME unit_tests COMMAND unit_tests --gtest_brief=1)
+set_tests_properties(unit_tests PROPERTIES
+  FIXTURES_REQUIRED wine TIMEOUT 900
+  ENVIRONMENT "${wine_environment};MORV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+
+# The end-to-end tests that use pipes and files only; e2e_support.py runs the
+# executable through MORV_RUNNER.
+foreach(name e2e_dialogue_test e2e_runtime_test e2e_fault_paths_test e2e_windows_test)
+  add_test(NAME py_${name}
+    COMMAND ${MORV_PYTHON} -m unittest -v ${name}
+    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests)
+  set_tests_properties(py_${name} PROPERTIES
+    FIXTURES_REQUIRED wine TIMEOUT 900
+    ENVIRONMENT "${wine_environment};MORV_RUNNER=${MORV_WINE};MORV_BINARY=$<TARGET_FILE:morvandelquistor>;MORV_BUILD_DIR=${CMAKE_BINARY_DIR};MORV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endforeach()

@@ -1,0 +1,496 @@
+// The OS surface on Windows: the console and file functions of Win32.
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+// <windows.h> has an old macro of this name; Os::Yield is a member here.
+#undef Yield
+
+#include <float.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "platform/erase_rendering.h"
+#include "platform/os.h"
+
+namespace platform {
+namespace {
+
+// A handle here is a Win32 HANDLE; INVALID_HANDLE_VALUE is kNoHandle's value.
+HANDLE Win(Handle handle) { return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(handle)); }
+Handle HandleOf(HANDLE handle) {
+  if (handle == nullptr) return kNoHandle;  // GetStdHandle's answer for a missing stream
+  return static_cast<Handle>(reinterpret_cast<std::intptr_t>(handle));
+}
+
+constexpr UINT kShiftJis = 932;
+
+// Shift-JIS to UTF-16, one character at a time, so that a byte that does not
+// convert shows as "?" and the rest still converts.
+void ShiftJisToUtf16(std::string_view in, std::wstring* out) {
+  std::size_t i = 0;
+  while (i < in.size()) {
+    const auto byte = static_cast<BYTE>(in[i]);
+    const int length = IsDBCSLeadByteEx(kShiftJis, byte) && i + 1 < in.size() ? 2 : 1;
+    wchar_t wide[2];
+    const int converted = byte < 0x80 ? (wide[0] = static_cast<wchar_t>(byte), 1)
+                                      : MultiByteToWideChar(kShiftJis, MB_ERR_INVALID_CHARS,
+                                                            in.data() + i, length, wide, 2);
+    if (converted > 0) {
+      out->append(wide, static_cast<std::size_t>(converted));
+      i += static_cast<std::size_t>(length);
+    } else {
+      out->push_back(L'?');
+      ++i;
+    }
+  }
+}
+
+// --- Console control events ---
+
+void (*g_control_handler)(ControlEvent) = nullptr;
+std::atomic<bool> g_control_event_arrived{false};
+
+// Called by the system on a thread of its own. Events other than the three
+// are left to the system's default action.
+BOOL WINAPI OnConsoleControl(DWORD type) {
+  ControlEvent event;
+  switch (type) {
+    case CTRL_C_EVENT: event = ControlEvent::kInterrupt; break;
+    case CTRL_BREAK_EVENT: event = ControlEvent::kBreak; break;
+    case CTRL_CLOSE_EVENT: event = ControlEvent::kClose; break;
+    default: return FALSE;
+  }
+  g_control_event_arrived.store(true);
+  g_control_handler(event);  // does not return
+  return TRUE;
+}
+
+// --- Processor exceptions ---
+
+void (*g_exception_handler)(ProcessorException) = nullptr;
+
+LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* exception) {
+  switch (exception->ExceptionRecord->ExceptionCode) {
+    case EXCEPTION_ACCESS_VIOLATION:
+    case EXCEPTION_IN_PAGE_ERROR:
+    case EXCEPTION_ARRAY_BOUNDS_EXCEEDED:
+    case EXCEPTION_DATATYPE_MISALIGNMENT:
+    case EXCEPTION_STACK_OVERFLOW: g_exception_handler(ProcessorException::kAccessViolation); break;
+    case EXCEPTION_ILLEGAL_INSTRUCTION:
+    case EXCEPTION_PRIV_INSTRUCTION:
+      g_exception_handler(ProcessorException::kIllegalInstruction);
+      break;
+    case EXCEPTION_FLT_DENORMAL_OPERAND:
+    case EXCEPTION_FLT_DIVIDE_BY_ZERO:
+    case EXCEPTION_FLT_INEXACT_RESULT:
+    case EXCEPTION_FLT_INVALID_OPERATION:
+    case EXCEPTION_FLT_OVERFLOW:
+    case EXCEPTION_FLT_STACK_CHECK:
+    case EXCEPTION_FLT_UNDERFLOW:
+    case EXCEPTION_INT_DIVIDE_BY_ZERO:
+    case EXCEPTION_INT_OVERFLOW: g_exception_handler(ProcessorException::kArithmetic); break;
+    default: break;
+  }
+  return EXCEPTION_CONTINUE_SEARCH;  // not ours: the system's default handling
+}
+
+// Starts `command_line` (its first word the program, no shell) with a pipe on
+// its standard input; returns the pipe's write end and the process. Its
+// output goes where ours goes. It runs in a process group of its own, so
+// that control-C reaches only this program: at the interruption's closing the
+// command is given the end of its input and finishes its job, as after any
+// table.
+struct Started {
+  HANDLE input = INVALID_HANDLE_VALUE;
+  HANDLE process = nullptr;
+  DWORD error = 0;
+};
+
+Started StartWithPipe(std::string command_line) {
+  if (command_line.find_first_not_of(" \t") == std::string::npos) {
+    return {INVALID_HANDLE_VALUE, nullptr, ERROR_FILE_NOT_FOUND};
+  }
+  SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+  HANDLE read_end = nullptr;
+  HANDLE write_end = nullptr;
+  if (!CreatePipe(&read_end, &write_end, &inheritable, 0)) {
+    return {INVALID_HANDLE_VALUE, nullptr, GetLastError()};
+  }
+  // Only the read end goes to the command.
+  SetHandleInformation(write_end, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = read_end;
+  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION process = {};
+  const BOOL started =
+      CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, TRUE, CREATE_NEW_PROCESS_GROUP,
+                     nullptr, nullptr, &startup, &process);
+  const DWORD error = started ? 0 : GetLastError();
+  CloseHandle(read_end);
+  if (!started) {
+    CloseHandle(write_end);
+    return {INVALID_HANDLE_VALUE, nullptr, error};
+  }
+  CloseHandle(process.hThread);
+  return {write_end, process.hProcess, 0};
+}
+
+class Win32Os final : public Os {
+ public:
+  Win32Os() {
+    standard_[0] = HandleOf(GetStdHandle(STD_INPUT_HANDLE));
+    standard_[1] = HandleOf(GetStdHandle(STD_OUTPUT_HANDLE));
+    standard_[2] = HandleOf(GetStdHandle(STD_ERROR_HANDLE));
+    // A console shows the screen erase only with its escape sequences on.
+    DWORD mode = 0;
+    if (GetConsoleMode(Win(standard_[1]), &mode)) {
+      SetConsoleMode(Win(standard_[1]), mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    }
+  }
+
+  // The last error is read after every ReadFile, a successful one included:
+  // a console read cut short by control-C or control-Break succeeds with
+  // nothing and says ERROR_OPERATION_ABORTED.
+  ReadOutcome Read(Handle handle, char* buffer, std::size_t size) override {
+    DWORD got = 0;
+    SetLastError(0);
+    const BOOL ok = ReadFile(Win(handle), buffer, Clamp(size), &got, nullptr);
+    const DWORD error = GetLastError();
+    if (error == ERROR_OPERATION_ABORTED) return {0, ERROR_OPERATION_ABORTED};
+    if (!ok) {
+      // A pipe whose writer has closed it has ended, as a file does.
+      if (error == ERROR_BROKEN_PIPE) return {0, 0};
+      return {0, static_cast<int>(error)};
+    }
+    return {got, 0};
+  }
+
+  int Write(Handle handle, const char* data, std::size_t size) override {
+    if (handle == unicode_handle_ || handle == erase_handle_) [[unlikely]] {
+      return WriteRendered(handle, std::string_view(data, size));
+    }
+    return WriteAll(handle, data, size);
+  }
+
+  int Close(Handle handle) override {
+    HANDLE process = nullptr;
+    {
+      std::lock_guard lock(children_mutex_);
+      auto it = children_.find(handle);
+      if (it != children_.end()) {
+        process = it->second;
+        children_.erase(it);
+      }
+    }
+    const int error = CloseHandle(Win(handle)) ? 0 : static_cast<int>(GetLastError());
+    if (process == nullptr) return error;
+    // The command has its end of input: wait for it to finish the job.
+    DWORD status = 1;
+    if (WaitForSingleObject(process, INFINITE) == WAIT_FAILED) {
+      const auto wait_error = static_cast<int>(GetLastError());
+      CloseHandle(process);
+      return error != 0 ? error : wait_error;
+    }
+    GetExitCodeProcess(process, &status);
+    CloseHandle(process);
+    if (error != 0) return error;
+    return status == 0 ? 0 : -1;
+  }
+
+  int CloseAtFault(Handle handle) override {
+    return CloseHandle(Win(handle)) ? 0 : static_cast<int>(GetLastError());
+  }
+
+  int SeekBack(Handle handle, std::size_t bytes) override {
+    LARGE_INTEGER distance;
+    distance.QuadPart = -static_cast<LONGLONG>(bytes);
+    return SetFilePointerEx(Win(handle), distance, nullptr, FILE_CURRENT)
+               ? 0
+               : static_cast<int>(GetLastError());
+  }
+
+  // A console, not merely a character device (NUL is one too).
+  bool IsTerminal(Handle handle) override {
+    DWORD mode = 0;
+    return handle != kNoHandle && GetConsoleMode(Win(handle), &mode) != 0;
+  }
+
+  StreamType TypeOf(Handle handle) override {
+    switch (GetFileType(Win(handle))) {
+      case FILE_TYPE_DISK: return StreamType::kDiskFile;
+      case FILE_TYPE_CHAR: return StreamType::kCharacterDevice;
+      case FILE_TYPE_PIPE: return StreamType::kPipe;
+      default: return StreamType::kUnknown;
+    }
+  }
+
+  Handle StandardHandle(StandardStream stream) override {
+    return standard_[static_cast<std::size_t>(stream)];
+  }
+
+  // Read and write access, shared with other readers but not with another
+  // writer; the system refuses a second writer (ERROR_SHARING_VIOLATION).
+  OpenOutcome Open(const std::string& path, OpenMode mode) override {
+    switch (mode) {
+      case OpenMode::kReadWriteCreate: {
+        OpenOutcome outcome = CreateFor(path.c_str(), kReadWrite, OPEN_ALWAYS);
+        // Emptied, as a new file would be, once the open has it alone.
+        if (outcome.handle != kNoHandle && GetFileType(Win(outcome.handle)) == FILE_TYPE_DISK &&
+            !SetEndOfFile(Win(outcome.handle))) {
+          const auto error = static_cast<int>(GetLastError());
+          CloseHandle(Win(outcome.handle));
+          return {kNoHandle, error};
+        }
+        return outcome;
+      }
+      case OpenMode::kReadWriteExisting: return CreateFor(path.c_str(), kReadWrite, OPEN_EXISTING);
+      case OpenMode::kReadOnly: return CreateFor(path.c_str(), GENERIC_READ, OPEN_EXISTING);
+      case OpenMode::kWriteAppendCreate:
+        return Appending(CreateFor(path.c_str(), kReadWrite, OPEN_ALWAYS));
+    }
+    return {kNoHandle, ERROR_INVALID_PARAMETER};
+  }
+
+  // QUA_PRINTER unset or empty: the device "PRN"; "|command args": that
+  // command; anything else: a device or file path, appended to.
+  OpenOutcome OpenPrinter(bool read_only) override {
+    std::optional<std::string> setting = GetEnv("QUA_PRINTER");
+    if (!setting || setting->empty()) {
+      // A printer that is a file (a redirected device) is appended to.
+      return Appending(CreateFor("PRN", read_only ? GENERIC_READ : kReadWrite, OPEN_ALWAYS));
+    }
+    if ((*setting)[0] == '|') {
+      Started started = StartWithPipe(setting->substr(1));
+      if (started.process == nullptr) return {kNoHandle, static_cast<int>(started.error)};
+      const Handle input = HandleOf(started.input);
+      std::lock_guard lock(children_mutex_);
+      children_[input] = started.process;
+      return {input, 0};
+    }
+    return Open(*setting, read_only ? OpenMode::kReadOnly : OpenMode::kWriteAppendCreate);
+  }
+
+  // The console's screen buffer: "CON" itself opens for reading or for
+  // writing, never for both.
+  OpenOutcome OpenConsole(bool read_only) override {
+    HANDLE handle = CreateFileA("CONOUT$", read_only ? GENERIC_READ : kReadWrite,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return {kNoHandle, static_cast<int>(GetLastError())};
+    return {HandleOf(handle), 0};
+  }
+
+  OpenOutcome OpenReportFile(const char* path) override {
+    HANDLE handle = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return {kNoHandle, static_cast<int>(GetLastError())};
+    return {HandleOf(handle), 0};
+  }
+
+  std::optional<std::string> GetEnv(const char* name) override {
+    std::string value(64, '\0');
+    for (;;) {
+      SetLastError(0);
+      const DWORD length =
+          GetEnvironmentVariableA(name, value.data(), static_cast<DWORD>(value.size()));
+      if (length == 0) {
+        if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+        return std::string();
+      }
+      if (length < value.size()) {
+        value.resize(length);
+        return value;
+      }
+      value.resize(length);  // the size asked for, the terminating NUL included
+    }
+  }
+
+  std::string FullPath(const std::string& name) override {
+    std::string path(MAX_PATH, '\0');
+    for (;;) {
+      const DWORD length =
+          GetFullPathNameA(name.c_str(), static_cast<DWORD>(path.size()), path.data(), nullptr);
+      if (length == 0) return name;
+      if (length < path.size()) {
+        path.resize(length);
+        return path;
+      }
+      path.resize(length);
+    }
+  }
+
+  // The system's text without its own line end: the line that carries it
+  // ends with CR LF anyway.
+  std::optional<std::string> ErrorText(int error) override {
+    char buffer[1024];
+    DWORD length =
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                       static_cast<DWORD>(error), 0, buffer, sizeof buffer, nullptr);
+    if (length == 0) return std::nullopt;
+    while (length > 0 && (buffer[length - 1] == '\n' || buffer[length - 1] == '\r')) --length;
+    return std::string(buffer, length);
+  }
+
+  void Yield() override { ::Sleep(0); }
+  void Sleep(int milliseconds) override { ::Sleep(static_cast<DWORD>(milliseconds)); }
+  void WaitForProcessEnd() override {
+    for (;;) ::Sleep(INFINITE);
+  }
+
+  void RenderShiftJisAsUnicode(Handle handle) override {
+    // A file or a pipe keeps the Shift-JIS bytes.
+    unicode_handle_ = IsTerminal(handle) ? handle : kNoHandle;
+  }
+  void RenderEraseWithCursorHome(Handle handle) override { erase_handle_ = handle; }
+
+  bool ControlEventArrived() override { return g_control_event_arrived.load(); }
+
+ private:
+  static constexpr DWORD kReadWrite = GENERIC_READ | GENERIC_WRITE;
+
+  static DWORD Clamp(std::size_t size) {
+    return static_cast<DWORD>(std::min<std::size_t>(size, MAXDWORD));
+  }
+
+  static OpenOutcome CreateFor(const char* path, DWORD access, DWORD disposition) {
+    HANDLE handle = CreateFileA(path, access, FILE_SHARE_READ, nullptr, disposition,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return {kNoHandle, static_cast<int>(GetLastError())};
+    return {HandleOf(handle), 0};
+  }
+
+  // Writes go to the end of a file; a device has no end to go to.
+  static OpenOutcome Appending(OpenOutcome outcome) {
+    if (outcome.handle != kNoHandle && GetFileType(Win(outcome.handle)) == FILE_TYPE_DISK) {
+      LARGE_INTEGER none = {};
+      SetFilePointerEx(Win(outcome.handle), none, nullptr, FILE_END);
+    }
+    return outcome;
+  }
+
+  // One WriteFile for the whole record, repeated only if the system takes
+  // part of it.
+  static int WriteAll(Handle handle, const char* data, std::size_t size) {
+    while (size > 0) {
+      DWORD done = 0;
+      if (!WriteFile(Win(handle), data, Clamp(size), &done, nullptr)) {
+        return static_cast<int>(GetLastError());
+      }
+      data += done;
+      size -= done;
+    }
+    return 0;
+  }
+
+  // A write to a rendered handle: the erase made to home the cursor, and the
+  // Shift-JIS written as UTF-16 to the console.
+  [[gnu::noinline, gnu::cold]] int WriteRendered(Handle handle, std::string_view text) {
+    if (handle == erase_handle_) text = HomeEveryErase(text, &homed_);
+    if (handle != unicode_handle_) return WriteAll(handle, text.data(), text.size());
+    wide_.clear();
+    ShiftJisToUtf16(text, &wide_);
+    const wchar_t* data = wide_.data();
+    std::size_t left = wide_.size();
+    while (left > 0) {
+      DWORD done = 0;
+      if (!WriteConsoleW(Win(handle), data, Clamp(left), &done, nullptr)) {
+        return static_cast<int>(GetLastError());
+      }
+      data += done;
+      left -= done;
+    }
+    return 0;
+  }
+
+  Handle standard_[3] = {kNoHandle, kNoHandle, kNoHandle};
+  Handle unicode_handle_ = kNoHandle;
+  Handle erase_handle_ = kNoHandle;
+  std::string homed_;  // reused: no allocation per record once grown
+  std::wstring wide_;  // likewise
+  // Printer commands by the write end of their pipe, so that Close can wait
+  // for them; the closing at an interruption runs on the control thread.
+  std::mutex children_mutex_;
+  std::map<Handle, HANDLE> children_;
+};
+
+}  // namespace
+
+bool ConsoleNeedsUnicode() { return GetConsoleOutputCP() != kShiftJis; }
+
+void ShiftJisToUtf8(std::string_view in, std::string* out) {
+  std::wstring wide;
+  ShiftJisToUtf16(in, &wide);
+  if (wide.empty()) return;
+  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  const std::size_t at = out->size();
+  out->resize(at + static_cast<std::size_t>(size));
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out->data() + at,
+                      size, nullptr, nullptr);
+}
+
+const Errors& ErrorNumbers() {
+  static const Errors errors = {
+      .interrupted = ERROR_OPERATION_ABORTED,
+      .end_of_file = ERROR_HANDLE_EOF,
+  };
+  return errors;
+}
+
+OpenError ClassifyOpenError(int error) {
+  switch (static_cast<DWORD>(error)) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: return OpenError::kNotFound;
+    case ERROR_TOO_MANY_OPEN_FILES: return OpenError::kTooManyFiles;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT: return OpenError::kAccessDenied;
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_UNIT: return OpenError::kNoDevice;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return OpenError::kAlreadyExists;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE: return OpenError::kBadName;
+    default: return OpenError::kOther;  // ERROR_SHARING_VIOLATION among them
+  }
+}
+
+Os& SystemOs() {
+  static Win32Os os;
+  return os;
+}
+
+void SetFloatingPointEnvironment() {
+  _clearfp();
+#if defined(__i386__)
+  // The x87 unit's precision: 53-bit significands, as binary64 has.
+  _controlfp(_PC_53, _MCW_PC);
+#endif
+  _controlfp(_RC_NEAR, _MCW_RC);
+  _controlfp(_MCW_EM, _MCW_EM);  // every exception masked
+}
+
+void SuppressErrorDialogs() {
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+}
+
+void StartControlEventThread(void (*handler)(ControlEvent)) {
+  g_control_handler = handler;
+  SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+}
+
+void CatchProcessorExceptions(void (*handler)(ProcessorException)) {
+  g_exception_handler = handler;
+  SetUnhandledExceptionFilter(OnUnhandledException);
+}
+
+void ExitProcess(std::uint32_t status) { ::ExitProcess(status); }
+
+}  // namespace platform
