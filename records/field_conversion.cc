@@ -56,6 +56,8 @@
 #include <limits>
 #include <string_view>
 
+#include "records/wide_unsigned.h"
+
 namespace records {
 namespace {
 
@@ -208,14 +210,14 @@ double ExactProduct(std::uint64_t q, double p) {
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(p);
   const int p_exp = static_cast<int>(bits >> 52) - 1075;
   const std::uint64_t p_mant = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-  const unsigned __int128 product = static_cast<unsigned __int128>(q) * p_mant;  // < 2^117
+  const WideUnsigned product = static_cast<WideUnsigned>(q) * p_mant;  // < 2^117
   const auto high = static_cast<std::uint64_t>(product >> 64);
   const int length = high != 0 ? 128 - std::countl_zero(high)
                                : 64 - std::countl_zero(static_cast<std::uint64_t>(product));
   int shift = length - 53;  // > 0: product > 2^53 * 2^52
   auto mant = static_cast<std::uint64_t>(product >> shift);
-  const unsigned __int128 rest = product & ((static_cast<unsigned __int128>(1) << shift) - 1);
-  const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+  const WideUnsigned rest = product & ((static_cast<WideUnsigned>(1) << shift) - 1);
+  const WideUnsigned half = static_cast<WideUnsigned>(1) << (shift - 1);
   if (rest > half || (rest == half && (mant & 1) != 0)) {
     ++mant;
     if (mant == kTwoTo53) {

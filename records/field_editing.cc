@@ -47,6 +47,7 @@
 #include <cstring>
 
 #include "records/packed_text.h"
+#include "records/wide_unsigned.h"
 
 namespace records {
 namespace {
@@ -130,9 +131,9 @@ class BinaryFraction {
   BinaryFraction(std::uint32_t numerator, unsigned shift) : shift_(shift) { limb_[0] = numerator; }
 
   int NextDigit() {
-    unsigned __int128 carry = 0;
+    WideUnsigned carry = 0;
     for (std::uint64_t& limb : limb_) {
-      const unsigned __int128 t = static_cast<unsigned __int128>(limb) * 10 + carry;
+      const WideUnsigned t = static_cast<WideUnsigned>(limb) * 10 + carry;
       limb = static_cast<std::uint64_t>(t);
       carry = t >> 64;
     }
@@ -223,11 +224,11 @@ constexpr unsigned kMaxFractionDigits = 149;
   char int_buf[48];
   char* const int_end = int_buf + sizeof int_buf;
   char* int_begin = int_end;
-  unsigned __int128 integer = 0;
+  WideUnsigned integer = 0;
   std::uint32_t fraction_numerator = 0;
   unsigned shift = 0;  // the fraction is fraction_numerator / 2^shift
   if (e >= 0) {
-    integer = static_cast<unsigned __int128>(m) << e;
+    integer = static_cast<WideUnsigned>(m) << e;
   } else {
     shift = static_cast<unsigned>(-e);
     if (shift < 32) {
@@ -241,7 +242,7 @@ constexpr unsigned kMaxFractionDigits = 149;
     // Split into chunks of 19 digits below 10^19.
     const std::uint64_t chunk = packed::PowerOfTen(19);
     while (integer >= chunk) {
-      const unsigned __int128 q = integer / chunk;
+      const WideUnsigned q = integer / chunk;
       std::uint64_t r = static_cast<std::uint64_t>(integer - q * chunk);
       for (int i = 0; i < 19; ++i) {
         *--int_begin = static_cast<char>('0' + r % 10);
