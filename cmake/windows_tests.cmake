@@ -17,11 +17,18 @@ target_compile_definitions(unit_tests PRIVATE MORV_SOURCE_DIR="${CMAKE_SOURCE_DI
 set(wine_prefix ${CMAKE_BINARY_DIR}/wineprefix)
 set(wine_environment "WINEPREFIX=${wine_prefix};WINEDEBUG=-all")
 
-# The prefix is made once, by the first test run (about 10 s).
-add_test(NAME wine_prefix
-  COMMAND sh -c "test -f '${wine_prefix}/system.reg' || wineboot -i >/dev/null 2>&1")
-set_tests_properties(wine_prefix PROPERTIES
+# The prefix is made once, by the first test run (about 10 s). Then one Wine
+# server stays up for the tests, detached from their output: a server that a
+# run starts holds that run's standard output and error open for the seconds
+# it lingers, and a test reading them to their end would wait that long.
+add_test(NAME wine_start
+  COMMAND sh -c "{ test -f '${wine_prefix}/system.reg' || wineboot -i; } >/dev/null 2>&1 \
+                 && setsid -f wineserver -p 60 </dev/null >/dev/null 2>&1")
+set_tests_properties(wine_start PROPERTIES
   FIXTURES_SETUP wine ENVIRONMENT "${wine_environment}" TIMEOUT 300)
+add_test(NAME wine_stop COMMAND wineserver -k)
+set_tests_properties(wine_stop PROPERTIES
+  FIXTURES_CLEANUP wine ENVIRONMENT "${wine_environment}")
 
 # The emulator goes in front of a target's executable.
 add_test(NAME unit_tests COMMAND unit_tests --gtest_brief=1)

@@ -251,7 +251,9 @@ struct ScalarLanes {
   static Words SubWords(Words a, Words b) { return a - b; }
   static Words ShiftRight(Words a, int n) { return a >> n; }
   static Words ShiftLeft(Words a, int n) { return a << n; }
-  static Doubles Lookup(const Table& table, Words index) { return table[index]; }
+  static Doubles Lookup(const Table& table, Words index) {
+    return table[static_cast<std::size_t>(index)];
+  }
   static Mask AtLeast(Doubles a, Doubles b) { return a >= b; }
   static Mask Below(Doubles a, Doubles b) { return a < b; }
   static Mask Above(Doubles a, Doubles b) { return a > b; }

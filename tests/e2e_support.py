@@ -10,6 +10,8 @@ Environment:
                   source tree, the build that `make test` makes)
   MORV_BUILD_DIR  the build directory holding the `pressure` tool (default: the
                   binary's directory)
+  MORV_RUNNER     a command that runs the executable, for example `wine` for
+                  the Windows build (default: none, the executable runs itself)
 """
 
 import dataclasses
@@ -30,6 +32,26 @@ BINARY = os.path.abspath(
     os.environ.get("MORV_BINARY", os.path.join(SOURCE_DIR, "build-test", "morvandelquistor")))
 BUILD_DIR = os.environ.get("MORV_BUILD_DIR", os.path.dirname(BINARY))
 PRESSURE_TOOL = os.path.join(BUILD_DIR, "pressure")
+RUNNER = os.environ.get("MORV_RUNNER", "").split()
+# The Windows build, run under Wine: the same bytes, exit statuses (their low
+# 8 bits, as Wine hands them on) and reports, in the system's own words for
+# its errors.
+WINDOWS = BINARY.lower().endswith(".exe")
+
+
+def command(*arguments):
+    """The command line that runs the program."""
+    return RUNNER + [BINARY, *arguments]
+
+
+def windows_only(test):
+    return unittest.skipUnless(WINDOWS, "the Windows build's own behaviour")(test)
+
+
+def posix_only(reason):
+    """For a test of what only the Linux build has (signals, devices such as
+    /dev/full, shell scripts as printer commands, a pseudo-terminal)."""
+    return unittest.skipIf(WINDOWS, reason)
 
 # Exit statuses as a POSIX parent sees them: the low 8 bits of the code.
 STATUS_EOF = 0xC0000018 & 0xFF          # report 24
@@ -90,8 +112,30 @@ def report_line(text):
     return b"quavex: " + text.encode("ascii") + b"\r\n"
 
 
+# The system's own words for an error, as the platform says them (Wine's
+# wording for the Windows build).
+_SYSTEM_TEXTS = {
+    "file not found": ("No such file or directory", "File not found."),
+    "path not found": ("No such file or directory", "Path not found."),
+    "broken pipe": ("Broken pipe", "Broken pipe."),
+    "sharing violation": ("Device or resource busy", "Sharing violation."),
+}
+
+
+def system_line(error):
+    """The system-error line of a report, for one of the errors above."""
+    posix, windows = _SYSTEM_TEXTS[error]
+    return report_line(windows if WINDOWS else posix)
+
+
+def full_path(path):
+    """A path as the program names it in a report: on Windows the drive that
+    Wine maps the root of the Linux tree to, and backslashes."""
+    return "Z:" + path.replace("/", "\\") if WINDOWS else path
+
+
 EOF_REPORT = report_line("severe (24): end-of-file during read, unit 5, file CONIN$")
-ENOENT_LINE = report_line("No such file or directory")
+ENOENT_LINE = system_line("file not found")
 PRN_NOT_FOUND = report_line("severe (29): file not found, unit 9, file PRN")
 CONTROL_C = b"quavex: error (200): program aborting due to control-C event"
 CONTROL_BREAK = b"quavex: error (200): program aborting due to control-BREAK event"
@@ -126,7 +170,7 @@ def run(stdin=b"", env=None, stdout=subprocess.PIPE, timeout=60, cwd=None):
     if env is None:
         env = base_env()
     stdin_arg = subprocess.PIPE if isinstance(stdin, (bytes, bytearray)) else stdin
-    with subprocess.Popen([BINARY], stdin=stdin_arg, stdout=stdout,
+    with subprocess.Popen(command(), stdin=stdin_arg, stdout=stdout,
                           stderr=subprocess.PIPE, env=env, cwd=cwd) as proc:
         try:
             out, err = proc.communicate(
