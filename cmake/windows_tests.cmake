@@ -46,3 +46,6 @@ foreach(name e2e_dialogue_test e2e_runtime_test e2e_fault_paths_test e2e_windows
     FIXTURES_REQUIRED wine TIMEOUT 900
     ENVIRONMENT "${wine_environment};MORV_RUNNER=${MORV_WINE};MORV_BINARY=$<TARGET_FILE:morvandelquistor>;MORV_BUILD_DIR=${CMAKE_BINARY_DIR};MORV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endforeach()
+
+# The printer command that the end-to-end tests start.
+add_executable(printer_stand_in ${CMAKE_SOURCE_DIR}/tests/tools/printer_stand_in.cc)

@@ -65,13 +65,13 @@ def without(*closed):
     """The command line that starts the program with standard streams closed
     (e.g. "2>&-"), as a parent that closed them would."""
     return ["sh", "-c", "".join(f"exec {redirection}; " for redirection in closed)
-            + 'exec "$0"', e.BINARY]
+            + 'exec "$0" "$@"', *e.command()]
 
 
 class FaultCase(e.E2ECase):
     def start(self, env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE):
         """Starts the program; the cleanup kills it if it is still running."""
-        proc = subprocess.Popen([e.BINARY], stdin=stdin, stdout=stdout, stderr=stderr, env=env)
+        proc = subprocess.Popen(e.command(), stdin=stdin, stdout=stdout, stderr=stderr, env=env)
         self.addCleanup(self.stop, proc)
         return proc
 
@@ -169,20 +169,29 @@ class ClosedStandardStreamTest(FaultCase):
 
     def test_standard_output_closed_keeps_the_table_out_of_quav6(self):
         # The console device ("CON") then opens the terminal by name, which a
-        # process without a controlling terminal does not have.
+        # process without a controlling terminal does not have. Under Wine the
+        # program is given a standard output handle, which refuses the
+        # table's first write.
         dialogue = self.tmp.join("dialogue")
         result = self.run_without("1>&-", answers("2", "0", "100", "2"),
                                   e.base_env(QUAV6=dialogue))
-        self.assertRun(result, b"",
-                       report_line("No such device or address")
-                       + report_line("severe (42): no such device, unit 0, file CON"),
-                       0xC000002A & 0xFF)
-        self.assertEqual(self.read(dialogue), self.screen().questions().bytes())
+        if e.WINDOWS:
+            self.assertRun(result, b"",
+                           report_line("Invalid handle.")
+                           + report_line("severe (38): error during write, unit 0, file CON"),
+                           e.STATUS_WRITE_ERROR)
+            self.assertEqual(self.read(dialogue), self.screen().questions().erase().bytes())
+        else:
+            self.assertRun(result, b"",
+                           report_line("No such device or address")
+                           + report_line("severe (42): no such device, unit 0, file CON"),
+                           0xC000002A & 0xFF)
+            self.assertEqual(self.read(dialogue), self.screen().questions().bytes())
 
     def test_standard_input_closed_is_a_read_error(self):
         result = self.run_without("0<&-", None, e.base_env())
         self.assertRun(result, self.screen().banner().destination().bytes(),
-                       report_line("Bad file descriptor")
+                       e.system_line("closed input")
                        + report_line("severe (39): error during read, unit 5, file CONIN$"),
                        0xC0000027 & 0xFF)
 
@@ -194,8 +203,8 @@ class OneWriterPerFileTest(FaultCase):
         path = self.tmp.join("both")
         result = e.run(b"", env=e.base_env(QUAV5=path, QUAV6=path), timeout=20)
         self.assertRun(result, b"",
-                       report_line("Device or resource busy")
-                       + report_line(f"severe (30): open failure, unit 5, file {path}"),
+                       e.system_line("sharing violation")
+                       + report_line(f"severe (30): open failure, unit 5, file {e.full_path(path)}"),
                        0xC000001E & 0xFF)
         self.assertEqual(self.read(path), self.screen().banner().destination().bytes())
 
@@ -204,7 +213,7 @@ class OneWriterPerFileTest(FaultCase):
         result = e.run(answers("1", "0", "1", "3", "", "2"),
                        env=e.base_env(QUAV6=path, QUA_PRINTER=path), timeout=20)
         self.assertRun(result, b"",
-                       report_line("Device or resource busy")
+                       e.system_line("sharing violation")
                        + report_line("severe (30): open failure, unit 9, file PRN"),
                        0xC000001E & 0xFF)
         self.assertEqual(self.read(path), self.screen().questions().bytes())
@@ -255,13 +264,14 @@ class PipedInputTest(FaultCase):
         self.addCleanup(os.close, directory)
         result = e.run(directory, timeout=20)
         self.assertRun(result, self.screen().banner().destination().bytes(),
-                       report_line("Is a directory")
+                       e.system_line("is a directory")
                        + report_line("severe (39): error during read, unit 5, file CONIN$"),
                        0xC0000027 & 0xFF)
 
 
 class PrinterCommandTest(FaultCase):
 
+    @e.posix_only("the spooler's lp stands for the printer on Linux only")
     def test_spooler_acknowledgement_is_kept_off_the_screen(self):
         # A stand-in `lp` that acknowledges each job on its standard output,
         # as the spooler does unless asked to be silent (-s).
@@ -280,6 +290,7 @@ class PrinterCommandTest(FaultCase):
         self.assertRun(result, self.screen().printer_cycle().bytes())
         self.assertEqual(self.read(job), e.table_bytes(0, 100, 2, self.notices))
 
+    @e.posix_only("Wine turns a SIGSEGV sent from outside into a failed call, not an exception")
     def test_processor_fault_does_not_wait_for_the_printer_command(self):
         # The command reads the table, then lingers for 30 s; the fault's
         # report and the end of the program must not wait for it.

@@ -22,8 +22,9 @@ class PrinterDeviceTest(e.E2ECase):
         env = e.base_env(QUA_PRINTER="/nonexistent/dir/prn")
         result = e.run(answers("1", "0", "100", "2", "", "2"), env=env)
         self.assertRun(result, self.screen().questions().bytes(),
-                       ENOENT_LINE + PRN_NOT_FOUND, e.STATUS_NOT_FOUND)
+                       e.system_line("path not found") + PRN_NOT_FOUND, e.STATUS_NOT_FOUND)
 
+    @e.posix_only("the spooler's lp stands for the printer on Linux only")
     def test_no_lp_on_path(self):
         # QUA_PRINTER unset: the spooler's `lp`, which an empty PATH cannot find.
         empty = self.tmp.join("empty-bin")
@@ -33,6 +34,7 @@ class PrinterDeviceTest(e.E2ECase):
         self.assertRun(result, self.screen().questions().bytes(),
                        ENOENT_LINE + PRN_NOT_FOUND, e.STATUS_NOT_FOUND)
 
+    @e.posix_only("the spooler's lp stands for the printer on Linux only")
     def test_empty_setting_is_lp_too(self):
         empty = self.tmp.join("empty-bin")
         os.mkdir(empty)
@@ -47,6 +49,7 @@ class PrinterDeviceTest(e.E2ECase):
         self.assertRun(result, self.screen().questions().bytes(),
                        ENOENT_LINE + PRN_NOT_FOUND, e.STATUS_NOT_FOUND)
 
+    @e.posix_only("an immutable file (chattr +i) is a Linux file system's")
     def test_printer_file_refused_for_writing_is_read_only(self):
         # An immutable file refuses writing even to root (EPERM): the open is
         # retried for reading only, and the first write is report 47.
@@ -64,6 +67,7 @@ class PrinterDeviceTest(e.E2ECase):
                        0xC000002F & 0xFF)
         self.assertEqual(self.read(printer), b"")
 
+    @e.posix_only("the spooler's lp stands for the printer on Linux only")
     def test_lp_on_path_receives_each_table_as_one_job(self):
         # A stand-in `lp` that files every job it is given.
         bindir = self.tmp.join("bin")
@@ -84,23 +88,21 @@ class PrinterDeviceTest(e.E2ECase):
 
     def test_command_printer_receives_the_table(self):
         out = self.tmp.join("printed")
-        printer = self.script("printer", 'exec cat >> "$1"')
-        env = e.base_env(QUA_PRINTER=f"|{printer} {out}")
+        env = e.base_env(QUA_PRINTER=f"|{e.PRINTER_STAND_IN} {out}")
         result = e.run(answers("1", "0", "100", "2", "", "2"), env=env)
         self.assertRun(result, self.screen().printer_cycle().bytes())
         self.assertEqual(self.read(out), e.table_bytes(0, 100, 2, self.notices))
 
     def test_cat_as_printer_writes_the_table_before_the_end_menu(self):
         # The command's output goes where ours goes; the close waits for it.
-        env = e.base_env(QUA_PRINTER="|cat")
+        env = e.base_env(QUA_PRINTER=f"|{e.PRINTER_STAND_IN} --echo")
         result = e.run(answers("1", "0", "100", "2", "", "2"), env=env)
         expected = (self.screen().questions().paper()
                     .raw(e.table_bytes(0, 100, 2, self.notices)).end_menu().bytes())
         self.assertRun(result, expected)
 
     def test_printer_command_failing_is_a_close_error(self):
-        printer = self.script("failing", "cat > /dev/null; exit 3")
-        env = e.base_env(QUA_PRINTER=f"|{printer}")
+        env = e.base_env(QUA_PRINTER=f"|{e.PRINTER_STAND_IN} --exit 3")
         result = e.run(answers("1", "0", "1", "3", "", "2"), env=env)
         self.assertRun(result, self.screen().questions().paper().bytes(),
                        report_line('severe (28): CLOSE error, unit 9, file "Unknown"'),
@@ -108,9 +110,8 @@ class PrinterDeviceTest(e.E2ECase):
 
     def test_nothing_printed_before_the_paper_line(self):
         out = self.tmp.join("printed")
-        printer = self.script("printer", f'exec cat >> "{out}"')
-        env = e.base_env(QUA_PRINTER=f"|{printer}")
-        with subprocess.Popen([e.BINARY], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+        env = e.base_env(QUA_PRINTER=f"|{e.PRINTER_STAND_IN} {out}")
+        with subprocess.Popen(e.command(), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, env=env) as proc:
             proc.stdin.write(answers("1", "0", "1", "3"))
             proc.stdin.flush()
@@ -148,20 +149,20 @@ class FailedWriteTest(e.E2ECase):
         with open("/dev/full", "wb") as full:
             result = e.run(answers("2", "0", "1", "3", "2"), stdout=full)
         self.assertEqual(result.stderr,
-                         report_line("No space left on device")
+                         e.system_line("disk full")
                          + report_line("severe (38): error during write, unit 6, file CONOUT$"))
         self.assertEqual(result.status, e.STATUS_WRITE_ERROR)
 
     def test_reader_gone_during_the_dialogue(self):
         # The prompt is read, the reader goes away, the answer comes: the next
         # write (the empty line before the lower bound) fails with EPIPE.
-        with subprocess.Popen([e.BINARY], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+        with subprocess.Popen(e.command(), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, env=e.base_env()) as proc:
             expected = self.screen().banner().destination().bytes()
             self.assertEqual(read_until(proc.stdout, expected, timeout=20), expected)
             proc.stdout.close()
             _, err = proc.communicate(answers("2", "0", "1", "3", "2"), timeout=30)
-        self.assertEqual(err, report_line("Broken pipe")
+        self.assertEqual(err, e.system_line("broken pipe")
                          + report_line("severe (38): error during write, unit 6, file CONOUT$"))
         self.assertEqual(proc.returncode, e.STATUS_WRITE_ERROR)
 
@@ -174,7 +175,7 @@ class FailedWriteTest(e.E2ECase):
         # the channel's own system-error line and report 38 for unit 0 "CON".
         # That LF attempt leaves the line state Fresh, so the closing of the
         # run owes nothing and the status is that of report 38.
-        with subprocess.Popen([e.BINARY], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+        with subprocess.Popen(e.command(), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, env=e.base_env()) as proc:
             proc.stdin.write(answers("2", "0", "99999", "1", "2"))
             proc.stdin.flush()
@@ -185,8 +186,9 @@ class FailedWriteTest(e.E2ECase):
             _, err = proc.communicate(timeout=60)
         self.assertNotEqual(proc.returncode, -13, "killed by SIGPIPE")
         self.assertIn(report_line("severe (38): error during write, unit 0, file CON"), err)
-        self.assertTrue(err.startswith(report_line("Broken pipe")), err)
-        self.assertEqual(err, report_line("Broken pipe") + report_line("Broken pipe")
+        broken_pipe = e.system_line("broken pipe")
+        self.assertTrue(err.startswith(broken_pipe), err)
+        self.assertEqual(err, broken_pipe + broken_pipe
                          + report_line("severe (38): error during write, unit 0, file CON"))
         self.assertEqual(proc.returncode, e.STATUS_WRITE_ERROR)
 
@@ -206,7 +208,7 @@ class StreamVariablesTest(e.E2ECase):
         env = e.base_env(QUAV0=log, QUA_PRINTER="/nonexistent/dir/prn")
         result = e.run(answers("1", "0", "1", "3", ""), env=env)
         self.assertRun(result, self.screen().questions().bytes(), b"", e.STATUS_NOT_FOUND)
-        self.assertEqual(self.read(log), ENOENT_LINE + PRN_NOT_FOUND)
+        self.assertEqual(self.read(log), e.system_line("path not found") + PRN_NOT_FOUND)
 
     def test_quav5_file_answers_the_dialogue(self):
         path = self.tmp.join("answers.txt")

@@ -39,6 +39,12 @@ RUNNER = os.environ.get("MORV_RUNNER", "").split()
 WINDOWS = BINARY.lower().endswith(".exe")
 
 
+# The printer command of the tests (tests/tools/printer_stand_in.cc), built
+# beside the program.
+PRINTER_STAND_IN = os.path.join(os.path.dirname(BINARY),
+                                "printer_stand_in.exe" if WINDOWS else "printer_stand_in")
+
+
 def command(*arguments):
     """The command line that runs the program."""
     return RUNNER + [BINARY, *arguments]
@@ -117,8 +123,12 @@ def report_line(text):
 _SYSTEM_TEXTS = {
     "file not found": ("No such file or directory", "File not found."),
     "path not found": ("No such file or directory", "Path not found."),
-    "broken pipe": ("Broken pipe", "Broken pipe."),
+    "broken pipe": ("Broken pipe", "Pipe not connected."),
     "sharing violation": ("Device or resource busy", "Sharing violation."),
+    "disk full": ("No space left on device", "Disk full."),
+    # A read from a closed standard input, and from a directory.
+    "closed input": ("Bad file descriptor", "Invalid function."),
+    "is a directory": ("Is a directory", "Invalid function."),
 }
 
 
