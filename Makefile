@@ -2,18 +2,22 @@
 # make test     - install what a fresh machine lacks, build with sanitizers, run every test
 # make package  - the Debian package, build/morvandelquistor_<version>_amd64.deb
 # make bench    - build optimised and run the benchmarks
+# make windows  - cross-compile the Windows executables (MinGW-w64):
+#                 build-win64/morvandelquistor.exe and build-win32/morvandelquistor.exe
 # make format   - format the C++ sources (make test checks them)
 #
 # Each build is a CMake preset (CMakePresets.json): release (build/), bench
-# (build/), asan-ubsan (build-test/), debug (build-debug/).
+# (build/), asan-ubsan (build-test/), debug (build-debug/), windows-x64
+# (build-win64/), windows-x86 (build-win32/).
 
 BUILD := build
 JOBS  ?= $(shell nproc)
 APT_PACKAGES := python3-pexpect python3-mpmath python3-iapws tmux cups cups-client cups-bsd \
-                man-db groff dpkg-dev clang-format locales
+                man-db groff dpkg-dev clang-format locales file \
+                g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 googletest
 SOURCES = $(shell git ls-files '*.cc' '*.h')
 
-.PHONY: all run test deps package bench format format-check clean
+.PHONY: all run test deps package windows bench format format-check clean
 
 all: $(BUILD)/morvandelquistor
 
@@ -38,11 +42,26 @@ package: $(BUILD)/morvandelquistor
 	cd $(BUILD) && cpack -G DEB >/dev/null
 	@ls $(BUILD)/morvandelquistor_*.deb
 
-# The packaging test checks the package that `package` made.
-test: deps format-check package
+# Both Windows executables, statically linked; `file` must call them a
+# 64-bit and a 32-bit console program.
+windows:
+	cmake --preset windows-x64 >/dev/null
+	cmake --build --preset windows-x64 -j $(JOBS) --target morvandelquistor
+	cmake --preset windows-x86 >/dev/null
+	cmake --build --preset windows-x86 -j $(JOBS) --target morvandelquistor
+	file build-win64/morvandelquistor.exe | grep -q 'PE32+ executable (console) x86-64'
+	file build-win32/morvandelquistor.exe | grep -q 'PE32 executable (console) Intel 80386'
+	@file build-win64/morvandelquistor.exe build-win32/morvandelquistor.exe
+
+# The packaging test checks the package that `package` made. The Windows
+# end-to-end tests compare with the Linux build's pressures (build-test/), so
+# they run after it.
+test: deps format-check package windows
 	cmake --preset asan-ubsan >/dev/null
 	cmake --build --preset asan-ubsan -j $(JOBS)
 	MORV_REQUIRE_PACKAGE=1 ctest --preset asan-ubsan -j $(JOBS)
+	cmake --build --preset windows-x64 -j $(JOBS)
+	ctest --preset windows-x64 -j $(JOBS)
 
 bench:
 	cmake --preset bench >/dev/null
@@ -56,6 +75,6 @@ format-check:
 	@clang-format --dry-run --Werror $(SOURCES) && echo "format-check: the C++ sources are formatted"
 
 clean:
-	rm -rf $(BUILD) build-test build-debug
+	rm -rf $(BUILD) build-test build-debug build-win64 build-win32
 
 FORCE:

@@ -37,14 +37,18 @@ set_tests_properties(unit_tests PROPERTIES
   ENVIRONMENT "${wine_environment};MORV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 
 # The end-to-end tests that use pipes and files only; e2e_support.py runs the
-# executable through MORV_RUNNER.
+# executable through MORV_RUNNER. The pressures of the expected tables come
+# from the Linux build's `pressure` tool, so that the Windows program is held
+# to the Linux program's bytes.
+set(MORV_LINUX_TOOLS_DIR ${CMAKE_SOURCE_DIR}/build-test CACHE PATH
+    "A Linux build with the test tools (make test builds build-test/ first)")
 foreach(name e2e_dialogue_test e2e_runtime_test e2e_fault_paths_test e2e_windows_test)
   add_test(NAME py_${name}
     COMMAND ${MORV_PYTHON} -m unittest -v ${name}
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests)
   set_tests_properties(py_${name} PROPERTIES
     FIXTURES_REQUIRED wine TIMEOUT 900
-    ENVIRONMENT "${wine_environment};MORV_RUNNER=${MORV_WINE};MORV_BINARY=$<TARGET_FILE:morvandelquistor>;MORV_BUILD_DIR=${CMAKE_BINARY_DIR};MORV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    ENVIRONMENT "${wine_environment};MORV_RUNNER=${MORV_WINE};MORV_BINARY=$<TARGET_FILE:morvandelquistor>;MORV_BUILD_DIR=${MORV_LINUX_TOOLS_DIR};MORV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endforeach()
 
 # The printer command that the end-to-end tests start.

@@ -1,9 +1,5 @@
 // The OS surface on Windows: the console and file functions of Win32.
-#define WIN32_LEAN_AND_MEAN
-#define NOMINMAX
-#include <windows.h>
-// <windows.h> has an old macro of this name; Os::Yield is a member here.
-#undef Yield
+#include "platform/os_win32.h"
 
 #include <float.h>
 
@@ -49,13 +45,17 @@ void ShiftJisToUtf16(std::string_view in, std::wstring* out) {
   }
 }
 
-// --- Console control events ---
-
+// The handlers that the system's routines call.
 void (*g_control_handler)(ControlEvent) = nullptr;
 std::atomic<bool> g_control_event_arrived{false};
+void (*g_exception_handler)(ProcessorException) = nullptr;
 
-// Called by the system on a thread of its own. Events other than the three
-// are left to the system's default action.
+}  // namespace
+
+namespace win32 {
+
+// Called by the system on a thread of its own, for every console control
+// event. Events other than the three are left to the system's default action.
 BOOL WINAPI OnConsoleControl(DWORD type) {
   ControlEvent event;
   switch (type) {
@@ -69,10 +69,7 @@ BOOL WINAPI OnConsoleControl(DWORD type) {
   return TRUE;
 }
 
-// --- Processor exceptions ---
-
-void (*g_exception_handler)(ProcessorException) = nullptr;
-
+// Called on the faulting thread for an exception that nothing handled.
 LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* exception) {
   switch (exception->ExceptionRecord->ExceptionCode) {
     case EXCEPTION_ACCESS_VIOLATION:
@@ -97,6 +94,10 @@ LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* exception) {
   }
   return EXCEPTION_CONTINUE_SEARCH;  // not ours: the system's default handling
 }
+
+}  // namespace win32
+
+namespace {
 
 // Starts `command_line` (its first word the program, no shell) with a pipe on
 // its standard input; returns the pipe's write end and the process. Its
@@ -483,12 +484,12 @@ void SuppressErrorDialogs() {
 
 void StartControlEventThread(void (*handler)(ControlEvent)) {
   g_control_handler = handler;
-  SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+  SetConsoleCtrlHandler(win32::OnConsoleControl, TRUE);
 }
 
 void CatchProcessorExceptions(void (*handler)(ProcessorException)) {
   g_exception_handler = handler;
-  SetUnhandledExceptionFilter(OnUnhandledException);
+  SetUnhandledExceptionFilter(win32::OnUnhandledException);
 }
 
 void ExitProcess(std::uint32_t status) { ::ExitProcess(status); }

@@ -6,7 +6,6 @@ Run from tests/: python3 -m unittest -v e2e_runtime_test
 """
 
 import os
-import select
 import shutil
 import subprocess
 import time
@@ -116,7 +115,7 @@ class PrinterDeviceTest(e.E2ECase):
             proc.stdin.write(answers("1", "0", "1", "3"))
             proc.stdin.flush()
             expected = self.screen().questions().paper().bytes()
-            seen = read_until(proc.stdout, expected, timeout=20)
+            seen = e.read_until(proc.stdout, expected, timeout=20)
             self.assertEqual(seen, expected)
             time.sleep(0.3)
             self.assertFalse(os.path.exists(out) and os.path.getsize(out) > 0)
@@ -125,22 +124,6 @@ class PrinterDeviceTest(e.E2ECase):
         self.assertEqual(err, b"")
         self.assertEqual(proc.returncode, 0)
         self.assertEqual(self.read(out), e.table_bytes(0, 1, 3, self.notices))
-
-
-def read_until(stream, wanted, timeout):
-    """Reads from a pipe until `wanted` bytes have arrived (or the pipe ends)."""
-    data = b""
-    deadline = time.monotonic() + timeout
-    fd = stream.fileno()
-    while len(data) < len(wanted) and time.monotonic() < deadline:
-        ready, _, _ = select.select([fd], [], [], max(0.0, deadline - time.monotonic()))
-        if not ready:
-            break
-        chunk = os.read(fd, len(wanted) - len(data))
-        if not chunk:
-            break
-        data += chunk
-    return data
 
 
 class FailedWriteTest(e.E2ECase):
@@ -159,7 +142,7 @@ class FailedWriteTest(e.E2ECase):
         with subprocess.Popen(e.command(), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, env=e.base_env()) as proc:
             expected = self.screen().banner().destination().bytes()
-            self.assertEqual(read_until(proc.stdout, expected, timeout=20), expected)
+            self.assertEqual(e.read_until(proc.stdout, expected, timeout=20), expected)
             proc.stdout.close()
             _, err = proc.communicate(answers("2", "0", "1", "3", "2"), timeout=30)
         self.assertEqual(err, e.system_line("broken pipe")
@@ -180,7 +163,7 @@ class FailedWriteTest(e.E2ECase):
             proc.stdin.write(answers("2", "0", "99999", "1", "2"))
             proc.stdin.flush()
             start = self.screen().questions().erase().bytes() + b" " * 21 + e.HEADER_TITLE
-            self.assertEqual(read_until(proc.stdout, start, timeout=20), start)
+            self.assertEqual(e.read_until(proc.stdout, start, timeout=20), start)
             proc.stdout.read(100)
             proc.stdout.close()
             _, err = proc.communicate(timeout=60)

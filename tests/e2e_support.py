@@ -19,6 +19,7 @@ import fractions
 import functools
 import os
 import re
+import select
 import shutil
 import stat
 import struct
@@ -200,6 +201,23 @@ def wait_for(condition, timeout, step=0.02):
             return False
         time.sleep(step)
     return True
+
+
+def read_until(stream, wanted, timeout):
+    """Reads from a pipe until `wanted` bytes have arrived, the pipe ends or
+    the time is up; returns what arrived."""
+    data = b""
+    deadline = time.monotonic() + timeout
+    fd = stream.fileno()
+    while len(data) < len(wanted) and time.monotonic() < deadline:
+        ready, _, _ = select.select([fd], [], [], max(0.0, deadline - time.monotonic()))
+        if not ready:
+            break
+        chunk = os.read(fd, len(wanted) - len(data))
+        if not chunk:
+            break
+        data += chunk
+    return data
 
 
 class TempDir:

@@ -1,0 +1,304 @@
+#include "platform/os_win32.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/os.h"
+
+namespace platform {
+namespace {
+
+// --- What a failed open's error means ---
+
+TEST(ClassifyOpenErrorTest, TheSystemErrorsOfEachKind) {
+  const std::pair<DWORD, OpenError> cases[] = {
+      {ERROR_FILE_NOT_FOUND, OpenError::kNotFound},
+      {ERROR_PATH_NOT_FOUND, OpenError::kNotFound},
+      {ERROR_TOO_MANY_OPEN_FILES, OpenError::kTooManyFiles},
+      {ERROR_ACCESS_DENIED, OpenError::kAccessDenied},
+      {ERROR_WRITE_PROTECT, OpenError::kAccessDenied},
+      {ERROR_INVALID_DRIVE, OpenError::kNoDevice},
+      {ERROR_BAD_UNIT, OpenError::kNoDevice},
+      {ERROR_FILE_EXISTS, OpenError::kAlreadyExists},
+      {ERROR_ALREADY_EXISTS, OpenError::kAlreadyExists},
+      {ERROR_INVALID_NAME, OpenError::kBadName},
+      {ERROR_BAD_PATHNAME, OpenError::kBadName},
+      {ERROR_FILENAME_EXCED_RANGE, OpenError::kBadName},
+      {ERROR_SHARING_VIOLATION, OpenError::kOther},
+      {ERROR_GEN_FAILURE, OpenError::kOther},
+      {ERROR_NOT_READY, OpenError::kOther},
+  };
+  for (const auto& [error, kind] : cases) {
+    EXPECT_EQ(ClassifyOpenError(static_cast<int>(error)), kind) << error;
+  }
+}
+
+TEST(ErrorNumbersTest, TheReadConditionsAreTheSystemsCodes) {
+  EXPECT_EQ(ErrorNumbers().interrupted, static_cast<int>(ERROR_OPERATION_ABORTED));
+  EXPECT_EQ(ErrorNumbers().end_of_file, static_cast<int>(ERROR_HANDLE_EOF));
+}
+
+// --- The system's texts ---
+
+TEST(ErrorTextTest, TheSystemsTextWithoutItsLineEnd) {
+  for (int error : {ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION}) {
+    std::optional<std::string> text = SystemOs().ErrorText(error);
+    ASSERT_TRUE(text.has_value()) << error;
+    EXPECT_FALSE(text->empty()) << error;
+    EXPECT_EQ(text->find_first_of("\r\n"), std::string::npos) << *text;
+  }
+}
+
+TEST(ErrorTextTest, ANumberWithoutTextHasNone) {
+  // Bit 29 marks an application's own codes: the system describes none.
+  EXPECT_FALSE(SystemOs().ErrorText(0x20000001).has_value());
+}
+
+// --- Files ---
+
+class Win32FileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char directory[MAX_PATH];
+    ASSERT_NE(GetTempPathA(sizeof directory, directory), 0u);
+    char name[MAX_PATH];
+    ASSERT_NE(GetTempFileNameA(directory, "mrv", 0, name), 0u);
+    path_ = name;
+    Put("keep");
+  }
+  void TearDown() override {
+    for (Handle handle : handles_) SystemOs().Close(handle);
+    DeleteFileA(path_.c_str());
+  }
+  void Put(const std::string& bytes) {
+    HANDLE file = CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD done = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
+    CloseHandle(file);
+  }
+  std::string Contents() {
+    HANDLE file = CreateFileA(path_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    std::string bytes;
+    char buffer[256];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
+      bytes.append(buffer, got);
+    CloseHandle(file);
+    return bytes;
+  }
+  // The error of an open, 0 when it succeeds (the handle is kept to close).
+  int OpenError(const std::string& path, OpenMode mode) {
+    OpenOutcome outcome = SystemOs().Open(path, mode);
+    if (outcome.handle != kNoHandle) handles_.push_back(outcome.handle);
+    return outcome.handle == kNoHandle ? outcome.error : 0;
+  }
+  void CloseAll() {
+    for (Handle handle : handles_) EXPECT_EQ(SystemOs().Close(handle), 0);
+    handles_.clear();
+  }
+  int Write(const std::string& bytes) {
+    return SystemOs().Write(handles_.back(), bytes.data(), bytes.size());
+  }
+
+  std::string path_;
+  std::vector<Handle> handles_;
+};
+
+TEST_F(Win32FileTest, ReadersShareAFileAWriterHasItAlone) {
+  const int busy = static_cast<int>(ERROR_SHARING_VIOLATION);
+  EXPECT_EQ(OpenError(path_, OpenMode::kReadOnly), 0);
+  EXPECT_EQ(OpenError(path_, OpenMode::kReadOnly), 0);
+  EXPECT_EQ(OpenError(path_, OpenMode::kReadWriteCreate), busy);
+  EXPECT_EQ(OpenError(path_, OpenMode::kWriteAppendCreate), busy);
+  EXPECT_EQ(Contents(), "keep");  // the refused open did not empty it
+  CloseAll();
+
+  EXPECT_EQ(OpenError(path_, OpenMode::kReadWriteCreate), 0);
+  EXPECT_EQ(Contents(), "");  // emptied, as a new file
+  EXPECT_EQ(OpenError(path_, OpenMode::kReadOnly), busy);
+  EXPECT_EQ(OpenError(path_, OpenMode::kWriteAppendCreate), busy);
+  CloseAll();
+}
+
+TEST_F(Win32FileTest, AppendingWritesGoAtTheEnd) {
+  ASSERT_EQ(OpenError(path_, OpenMode::kWriteAppendCreate), 0);
+  EXPECT_EQ(Write(" table\r"), 0);
+  CloseAll();
+  ASSERT_EQ(OpenError(path_, OpenMode::kWriteAppendCreate), 0);
+  EXPECT_EQ(Write("\n"), 0);
+  CloseAll();
+  EXPECT_EQ(Contents(), "keep table\r\n");
+}
+
+TEST_F(Win32FileTest, AWriteToAReadOnlyOpenIsRefused) {
+  ASSERT_EQ(OpenError(path_, OpenMode::kReadOnly), 0);
+  EXPECT_EQ(Write("x"), static_cast<int>(ERROR_ACCESS_DENIED));
+  CloseAll();
+  EXPECT_EQ(Contents(), "keep");
+}
+
+TEST_F(Win32FileTest, MissingFilesAndFolders) {
+  EXPECT_EQ(OpenError(path_ + ".missing", OpenMode::kReadOnly), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(OpenError(path_ + ".missing\\file", OpenMode::kReadWriteCreate), ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(OpenError(path_ + ".missing", OpenMode::kReadWriteExisting), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(Win32FileTest, SeekBackGivesTheBytesToTheNextRead) {
+  ASSERT_EQ(OpenError(path_, OpenMode::kReadOnly), 0);
+  char buffer[8];
+  ReadOutcome read = SystemOs().Read(handles_.back(), buffer, sizeof buffer);
+  EXPECT_EQ(std::string(buffer, read.bytes), "keep");
+  EXPECT_EQ(SystemOs().SeekBack(handles_.back(), 2), 0);
+  read = SystemOs().Read(handles_.back(), buffer, sizeof buffer);
+  EXPECT_EQ(std::string(buffer, read.bytes), "ep");
+  EXPECT_EQ(SystemOs().TypeOf(handles_.back()), StreamType::kDiskFile);
+  EXPECT_FALSE(SystemOs().IsTerminal(handles_.back()));
+}
+
+TEST(Win32PipeTest, APipeWhoseWriterHasGoneHasEnded) {
+  HANDLE read_end = nullptr;
+  HANDLE write_end = nullptr;
+  ASSERT_TRUE(CreatePipe(&read_end, &write_end, nullptr, 0));
+  const auto reader = static_cast<Handle>(reinterpret_cast<std::intptr_t>(read_end));
+  const auto writer = static_cast<Handle>(reinterpret_cast<std::intptr_t>(write_end));
+  EXPECT_EQ(SystemOs().Write(writer, "12\n", 3), 0);
+  EXPECT_EQ(SystemOs().TypeOf(reader), StreamType::kPipe);
+  EXPECT_EQ(SystemOs().Close(writer), 0);
+  char buffer[8];
+  ReadOutcome read = SystemOs().Read(reader, buffer, sizeof buffer);
+  EXPECT_EQ(std::string(buffer, read.bytes), "12\n");
+  EXPECT_EQ(read.error, 0);
+  read = SystemOs().Read(reader, buffer, sizeof buffer);
+  EXPECT_EQ(read.bytes, 0u);
+  EXPECT_EQ(read.error, 0);  // the end, not a read error
+  EXPECT_EQ(SystemOs().Close(reader), 0);
+}
+
+TEST(Win32FullPathTest, ANameIsMadeAbsoluteAndNormal) {
+  char directory[MAX_PATH];
+  const DWORD length = GetCurrentDirectoryA(sizeof directory, directory);
+  ASSERT_GT(length, 0u);
+  std::string base(directory, length);
+  if (base.back() != '\\') base += '\\';
+  EXPECT_EQ(SystemOs().FullPath("sub\\.\\x\\..\\file.txt"), base + "sub\\file.txt");
+  EXPECT_EQ(SystemOs().FullPath("C:\\a\\..\\b"), "C:\\b");
+}
+
+// --- Shift-JIS as Unicode ---
+
+TEST(Win32ShiftJisTest, CharactersConvertAndStrayBytesShowAsQuestionMarks) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"\x8c\x76\x8e\x5a", "\xe8\xa8\x88\xe7\xae\x97"},  // two double-byte characters
+      {"\xc4\xde", "\xef\xbe\x84\xef\xbe\x9e"},          // half-width katakana
+      {" \x1b[2J\r\n\f", " \x1b[2J\r\n\f"},              // ASCII and control bytes unchanged
+      {"\x81\x7f", "?\x7f"},                             // no trail byte after a lead byte
+      {"A\x82", "A?"},                                   // a lead byte at the end
+      {"", ""},
+  };
+  for (const auto& [shift_jis, utf8] : cases) {
+    std::string out = ">";
+    ShiftJisToUtf8(shift_jis, &out);
+    EXPECT_EQ(out, ">" + utf8);
+  }
+}
+
+// --- Console control events, as the system delivers them ---
+
+ControlEvent g_received;
+int g_calls = 0;
+void Record(ControlEvent event) {
+  g_received = event;
+  ++g_calls;
+}
+
+TEST(ConsoleControlTest, TheThreeEventsReachTheHandlerOthersGoToTheSystem) {
+  // Wine delivers control-C (SIGINT) but cannot raise control-Break or the
+  // window's closing; the routine is called here as the system calls it.
+  StartControlEventThread(Record);
+  const std::pair<DWORD, ControlEvent> taken[] = {
+      {CTRL_C_EVENT, ControlEvent::kInterrupt},
+      {CTRL_BREAK_EVENT, ControlEvent::kBreak},
+      {CTRL_CLOSE_EVENT, ControlEvent::kClose},
+  };
+  for (const auto& [type, event] : taken) {
+    g_calls = 0;
+    EXPECT_EQ(win32::OnConsoleControl(type), TRUE) << type;
+    EXPECT_EQ(g_calls, 1) << type;
+    EXPECT_EQ(g_received, event) << type;
+  }
+  EXPECT_TRUE(SystemOs().ControlEventArrived());
+  for (DWORD type : {DWORD{CTRL_LOGOFF_EVENT}, DWORD{CTRL_SHUTDOWN_EVENT}}) {
+    g_calls = 0;
+    EXPECT_EQ(win32::OnConsoleControl(type), FALSE) << type;
+    EXPECT_EQ(g_calls, 0) << type;
+  }
+}
+
+// --- Processor exceptions, raised for real on a thread of their own ---
+
+ProcessorException g_exception;
+void RecordAndEndThread(ProcessorException kind) {
+  g_exception = kind;
+  ExitThread(0);  // the handler does not return
+}
+
+// A write to a page that allows no access. (Not address 0: Wine may map the
+// first pages.)
+DWORD WINAPI WriteToNoAccessPage(void* page) {
+  *static_cast<volatile int*>(page) = 1;
+  return 0;
+}
+
+DWORD WINAPI Raise(void* code) {
+  RaiseException(static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(code)), 0, 0, nullptr);
+  return 0;
+}
+
+ProcessorException FaultOn(LPTHREAD_START_ROUTINE routine, void* argument) {
+  g_exception = static_cast<ProcessorException>(-1);
+  HANDLE thread = CreateThread(nullptr, 0, routine, argument, 0, nullptr);
+  EXPECT_NE(thread, nullptr);
+  EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+  CloseHandle(thread);
+  return g_exception;
+}
+
+void* Code(DWORD code) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(code)); }
+
+TEST(Win32ExceptionFilterTest, EachKindReachesTheHandler) {
+  CatchProcessorExceptions(RecordAndEndThread);
+  void* page = VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_NOACCESS);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(FaultOn(WriteToNoAccessPage, page), ProcessorException::kAccessViolation);
+  VirtualFree(page, 0, MEM_RELEASE);
+  const std::pair<DWORD, ProcessorException> raised[] = {
+      {EXCEPTION_ILLEGAL_INSTRUCTION, ProcessorException::kIllegalInstruction},
+      {EXCEPTION_PRIV_INSTRUCTION, ProcessorException::kIllegalInstruction},
+      {EXCEPTION_INT_DIVIDE_BY_ZERO, ProcessorException::kArithmetic},
+      {EXCEPTION_FLT_OVERFLOW, ProcessorException::kArithmetic},
+      {EXCEPTION_STACK_OVERFLOW, ProcessorException::kAccessViolation},
+  };
+  for (const auto& [code, kind] : raised) {
+    EXPECT_EQ(FaultOn(Raise, Code(code)), kind) << std::hex << code;
+  }
+}
+
+TEST(Win32ExceptionFilterTest, OtherExceptionsArePassedOn) {
+  CatchProcessorExceptions(RecordAndEndThread);
+  g_exception = static_cast<ProcessorException>(-1);
+  EXCEPTION_RECORD record = {};
+  record.ExceptionCode = DBG_PRINTEXCEPTION_C;
+  EXCEPTION_POINTERS pointers = {&record, nullptr};
+  EXPECT_EQ(win32::OnUnhandledException(&pointers), EXCEPTION_CONTINUE_SEARCH);
+  EXPECT_EQ(g_exception, static_cast<ProcessorException>(-1));
+}
+
+}  // namespace
+}  // namespace platform
