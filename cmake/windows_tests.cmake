@@ -51,5 +51,22 @@ foreach(name e2e_dialogue_test e2e_runtime_test e2e_fault_paths_test e2e_windows
     ENVIRONMENT "${wine_environment};MORV_RUNNER=${MORV_WINE};MORV_BINARY=$<TARGET_FILE:morvandelquistor>;MORV_BUILD_DIR=${MORV_LINUX_TOOLS_DIR};MORV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endforeach()
 
-# The printer command that the end-to-end tests start.
-add_executable(printer_stand_in ${CMAKE_SOURCE_DIR}/tests/tools/printer_stand_in.cc)
+# The test tools (the printer command of the end-to-end tests; the pressures
+# and the answer fields for the reference tests), built for Windows too.
+file(GLOB tools CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/tools/*.cc)
+foreach(tool ${tools})
+  get_filename_component(name ${tool} NAME_WE)
+  add_executable(${name} ${tool})
+  target_link_libraries(${name} PRIVATE morv_core)
+endforeach()
+
+# The reference tests, with the tools as the Windows compiler built them: the
+# pressures and the answer fields checked against mpmath.
+foreach(name saturation_reference_test field_conversion_reference_test iapws_accuracy_test)
+  add_test(NAME py_${name}
+    COMMAND ${MORV_PYTHON} -m unittest -v ${name}
+    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests)
+  set_tests_properties(py_${name} PROPERTIES
+    FIXTURES_REQUIRED wine TIMEOUT 900
+    ENVIRONMENT "${wine_environment};MORV_RUNNER=${MORV_WINE};MORV_BUILD_DIR=${CMAKE_BINARY_DIR}")
+endforeach()

@@ -468,10 +468,12 @@ Os& SystemOs() {
   return os;
 }
 
+// The program's arithmetic is binary64 and binary32 in SSE registers, in
+// both builds; the 32-bit build's x87 unit, which its math library uses, is
+// set to 53-bit significands as well.
 void SetFloatingPointEnvironment() {
-  _clearfp();
+  _clearfp();  // the pending flags
 #if defined(__i386__)
-  // The x87 unit's precision: 53-bit significands, as binary64 has.
   _controlfp(_PC_53, _MCW_PC);
 #endif
   _controlfp(_RC_NEAR, _MCW_RC);

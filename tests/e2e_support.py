@@ -51,8 +51,13 @@ def command(*arguments):
     return RUNNER + [BINARY, *arguments]
 
 
-def windows_only(test):
-    return unittest.skipUnless(WINDOWS, "the Windows build's own behaviour")(test)
+def tool_command(build_dir, name, *arguments):
+    """The command line of a test tool built in `build_dir`; a Windows build's
+    tool (NAME.exe) runs through MORV_RUNNER."""
+    path = os.path.join(build_dir, name)
+    if not os.path.exists(path) and os.path.exists(path + ".exe"):
+        return RUNNER + [path + ".exe", *arguments]
+    return [path, *arguments]
 
 
 def posix_only(reason):

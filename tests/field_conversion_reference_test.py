@@ -20,6 +20,8 @@ import subprocess
 import unittest
 from fractions import Fraction
 
+import e2e_support as e
+
 SEED = 0x4D6F7276  # "Morv"
 LONG = os.environ.get("MORV_LONG_SWEEPS", "") not in ("", "0")
 RANDOM_COUNT = 60000 if LONG else 6000
@@ -438,9 +440,8 @@ def run_tool(fields):
     build = os.environ.get("MORV_BUILD_DIR")
     if not build:
         raise unittest.SkipTest("MORV_BUILD_DIR is not set (run through ctest)")
-    tool = os.path.join(build, "convert_fields")
     stdin = "".join(f.hex() + "\n" for f in fields)
-    proc = subprocess.run([tool, "--hex"], input=stdin, capture_output=True, text=True,
+    proc = subprocess.run(e.tool_command(build, "convert_fields", "--hex"), input=stdin, capture_output=True, text=True,
                           check=True, timeout=600)
     lines = proc.stdout.splitlines()
     assert len(lines) == len(fields), (len(lines), len(fields))

@@ -21,6 +21,8 @@ import subprocess
 import unittest
 import warnings
 
+import e2e_support as e
+
 with warnings.catch_warnings():
     warnings.simplefilter("ignore")  # scipy.exp etc. deprecated inside iapws
     from scipy.optimize import fsolve
@@ -42,7 +44,7 @@ def program_pressures(temperatures):
     if not build_dir:
         raise unittest.SkipTest("MORV_BUILD_DIR is not set (ctest sets it)")
     text = "".join("0x%08x\n" % f32_bits(t) for t in temperatures)
-    done = subprocess.run([os.path.join(build_dir, "pressure")], input=text,
+    done = subprocess.run(e.tool_command(build_dir, "pressure"), input=text,
                           capture_output=True, text=True, check=True, timeout=300)
     lines = done.stdout.splitlines()
     assert len(lines) == len(temperatures)

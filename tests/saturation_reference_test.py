@@ -30,6 +30,8 @@ from fractions import Fraction
 
 from mpmath import mp, mpf
 
+import e2e_support as e
+
 mp.prec = 200
 
 
@@ -157,13 +159,17 @@ def exact_exponent(t):
     return a
 
 
+# Whether the tool's math library is this Python's (the C library of this
+# system), or another system's (the Windows build under Wine).
+SAME_LIBRARY = not os.environ.get("MORV_RUNNER")
+
+
 def run_tool(temperatures):
     build_dir = os.environ.get("MORV_BUILD_DIR")
     if not build_dir:
         raise unittest.SkipTest("MORV_BUILD_DIR is not set (ctest sets it)")
-    tool = os.path.join(build_dir, "pressure")
     text = "".join("0x%08x\n" % f32_bits(t) for t in temperatures)
-    done = subprocess.run([tool], input=text, capture_output=True, text=True, check=True,
+    done = subprocess.run(e.tool_command(build_dir, "pressure"), input=text, capture_output=True, text=True, check=True,
                           timeout=300)
     rows = []
     for line, t in zip(done.stdout.splitlines(), temperatures):
@@ -251,9 +257,13 @@ class SaturationReferenceTest(unittest.TestCase):
         for index, (t, (result, a, exp_a)) in enumerate(zip(temperatures, rows)):
             label = "T=%r (0x%08x)" % (t, f32_bits(t))
             steps = binary64_steps(t)
-            # Same binary64 steps bit for bit, exp(a) from the same libm, one rounding.
-            self.assertEqual(f64_bits(a), f64_bits(steps["a"]), label)
-            self.assertEqual(f64_bits(exp_a), f64_bits(math.exp(a)), label)
+            # Same binary64 steps bit for bit, exp(a) from the same libm, one
+            # rounding. (A tool of another system's build, run through
+            # MORV_RUNNER, has that system's log and exp: only the bounds
+            # below hold it.)
+            if SAME_LIBRARY:
+                self.assertEqual(f64_bits(a), f64_bits(steps["a"]), label)
+                self.assertEqual(f64_bits(exp_a), f64_bits(math.exp(a)), label)
             self.assertEqual(f32_bits(result), f32_bits(round_binary32(Fraction(exp_a))), label)
 
             exact_a = exact_exponent(t)

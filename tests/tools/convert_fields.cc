@@ -24,6 +24,7 @@
 #include <iostream>
 #include <string>
 
+#include "platform/os.h"
 #include "records/field_conversion.h"
 
 namespace {
@@ -50,6 +51,8 @@ bool DecodeHex(const std::string& line, std::string* field) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The floating-point environment of the program's run.
+  platform::SetFloatingPointEnvironment();
   bool hex = false;
   for (int j = 1; j < argc; ++j) {
     if (std::strcmp(argv[j], "--hex") == 0) {

@@ -22,6 +22,7 @@
 #include <iostream>
 #include <string>
 
+#include "platform/os.h"
 #include "table/saturation_pressure.h"
 
 namespace {
@@ -43,6 +44,8 @@ bool ParseTemperature(const std::string& text, float* value) {
 }  // namespace
 
 int main() {
+  // The floating-point environment of the program's run.
+  platform::SetFloatingPointEnvironment();
   std::string line;
   long number = 0;
   while (std::getline(std::cin, line)) {
