@@ -12,12 +12,15 @@
 
 BUILD := build
 JOBS  ?= $(shell nproc)
+# What `make windows` needs, and what `make test` needs (the Windows tests
+# run under Wine, their unit tests built from GoogleTest's sources).
+WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix file
 APT_PACKAGES := python3-pexpect python3-mpmath python3-iapws tmux cups cups-client cups-bsd \
-                man-db groff dpkg-dev clang-format locales file \
-                g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 googletest
+                man-db groff dpkg-dev clang-format locales wine wine64 googletest \
+                $(WINDOWS_PACKAGES)
 SOURCES = $(shell git ls-files '*.cc' '*.h')
 
-.PHONY: all run test deps package windows bench format format-check clean
+.PHONY: all run test deps windows-deps package windows bench format format-check clean
 
 all: $(BUILD)/morvandelquistor
 
@@ -28,13 +31,16 @@ $(BUILD)/morvandelquistor: FORCE
 run: $(BUILD)/morvandelquistor
 	./$(BUILD)/morvandelquistor
 
-deps:
-	@missing=""; for p in $(APT_PACKAGES); do \
+# Installs with apt-get those of the Debian packages $(1) that are missing.
+install_missing = missing=""; for p in $(1); do \
 	  dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
 	if [ -n "$$missing" ]; then \
 	  echo "installing:$$missing"; \
 	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
 	fi
+
+deps:
+	@$(call install_missing,$(APT_PACKAGES))
 	@# The Japanese manual page is chosen and shown under a Japanese locale.
 	@locale -a | grep -qix 'ja_JP.utf8' || localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
 
@@ -44,7 +50,10 @@ package: $(BUILD)/morvandelquistor
 
 # Both Windows executables, statically linked; `file` must call them a
 # 64-bit and a 32-bit console program.
-windows:
+windows-deps:
+	@$(call install_missing,$(WINDOWS_PACKAGES))
+
+windows: windows-deps
 	cmake --preset windows-x64 >/dev/null
 	cmake --build --preset windows-x64 -j $(JOBS) --target morvandelquistor
 	cmake --preset windows-x86 >/dev/null
