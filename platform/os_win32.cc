@@ -30,11 +30,15 @@ void ShiftJisToUtf16(std::string_view in, std::wstring* out) {
   std::size_t i = 0;
   while (i < in.size()) {
     const auto byte = static_cast<BYTE>(in[i]);
+    if (byte < 0x80) {  // ASCII, control bytes included
+      out->push_back(static_cast<wchar_t>(byte));
+      ++i;
+      continue;
+    }
     const int length = IsDBCSLeadByteEx(kShiftJis, byte) && i + 1 < in.size() ? 2 : 1;
     wchar_t wide[2];
-    const int converted = byte < 0x80 ? (wide[0] = static_cast<wchar_t>(byte), 1)
-                                      : MultiByteToWideChar(kShiftJis, MB_ERR_INVALID_CHARS,
-                                                            in.data() + i, length, wide, 2);
+    const int converted =
+        MultiByteToWideChar(kShiftJis, MB_ERR_INVALID_CHARS, in.data() + i, length, wide, 2);
     if (converted > 0) {
       out->append(wide, static_cast<std::size_t>(converted));
       i += static_cast<std::size_t>(length);
@@ -99,18 +103,19 @@ LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* exception) {
 
 namespace {
 
-// Starts `command_line` (its first word the program, no shell) with a pipe on
-// its standard input; returns the pipe's write end and the process. Its
-// output goes where ours goes. It runs in a process group of its own, so
-// that control-C reaches only this program: at the interruption's closing the
-// command is given the end of its input and finishes its job, as after any
-// table.
+// A printer command started: the write end of the pipe on its standard
+// input and its process, or the system's error.
 struct Started {
   HANDLE input = INVALID_HANDLE_VALUE;
   HANDLE process = nullptr;
   DWORD error = 0;
 };
 
+// Starts `command_line` (its first word the program, no shell) with a pipe on
+// its standard input. Its output goes where ours goes. It runs in a process
+// group of its own, so that control-C reaches only this program: at the
+// interruption's closing the command is given the end of its input and
+// finishes its job, as after any table.
 Started StartWithPipe(std::string command_line) {
   if (command_line.find_first_not_of(" \t") == std::string::npos) {
     return {INVALID_HANDLE_VALUE, nullptr, ERROR_FILE_NOT_FOUND};
