@@ -17,13 +17,9 @@ target_compile_definitions(unit_tests PRIVATE MORV_SOURCE_DIR="${CMAKE_SOURCE_DI
 set(wine_prefix ${CMAKE_BINARY_DIR}/wineprefix)
 set(wine_environment "WINEPREFIX=${wine_prefix};WINEDEBUG=-all")
 
-# The prefix is made once, by the first test run (about 10 s). Then one Wine
-# server stays up for the tests, detached from their output: a server that a
-# run starts holds that run's standard output and error open for the seconds
-# it lingers, and a test reading them to their end would wait that long.
-add_test(NAME wine_start
-  COMMAND sh -c "{ test -f '${wine_prefix}/system.reg' || wineboot -i; } >/dev/null 2>&1 \
-                 && setsid -f wineserver -p 60 </dev/null >/dev/null 2>&1")
+# The prefix, and one Wine server with Wine's services for the whole run
+# (tests/wine_start.sh says why); the last test ends them.
+add_test(NAME wine_start COMMAND sh ${CMAKE_SOURCE_DIR}/tests/wine_start.sh)
 set_tests_properties(wine_start PROPERTIES
   FIXTURES_SETUP wine ENVIRONMENT "${wine_environment}" TIMEOUT 300)
 add_test(NAME wine_stop COMMAND wineserver -k)
