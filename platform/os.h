@@ -170,12 +170,13 @@ enum class ControlEvent { kInterrupt, kBreak, kClose };
 // is ignored. The thread starts with the first event: the signal is caught
 // and noted, and the next call of the OS that writes or may wait (the signal
 // cuts a blocked one short) starts it, after blocking the signals in the
-// calling thread. Started lazily because it measures: with the thread started at once (a
-// plain thread waiting for the signals), one short cycle (an 11-row table)
-// took 4% longer (3.71 against 3.85 ms and 4.04 against 4.22 ms, medians of
-// 400 alternating runs on one processor) and the million-row table 0.3 to
-// 1.7% longer: the thread costs its start, and once a process has two
-// threads the kernel takes a reference on the open file at every write.
+// calling thread. Started lazily because it measures: with the thread
+// started at once (a plain thread waiting for the signals), one short cycle
+// (an 11-row table) took 4% longer (3.71 against 3.85 ms and 4.04 against
+// 4.22 ms, medians of 400 alternating runs on one processor) and the
+// million-row table 0.3 to 1.7% longer: the thread costs its start, and once
+// a process has two threads the kernel takes a reference on the open file at
+// every write.
 void StartControlEventThread(void (*handler)(ControlEvent));
 
 // Routes processor exceptions (bad memory access, illegal instruction,
