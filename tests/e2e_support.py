@@ -61,9 +61,10 @@ def tool_command(build_dir, name, *arguments):
 
 
 def posix_only(reason):
-    """For a test of what only the Linux build has (signals, devices such as
-    /dev/full, shell scripts as printer commands, a pseudo-terminal)."""
+    """For a test of what only the Linux build has or shows (the spooler's
+    `lp`, a file system's attributes, a signal that Wine does not pass on)."""
     return unittest.skipIf(WINDOWS, reason)
+
 
 # Exit statuses as a POSIX parent sees them: the low 8 bits of the code.
 STATUS_EOF = 0xC0000018 & 0xFF          # report 24
