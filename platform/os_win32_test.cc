@@ -58,108 +58,24 @@ TEST(ErrorTextTest, ANumberWithoutTextHasNone) {
   EXPECT_FALSE(SystemOs().ErrorText(0x20000001).has_value());
 }
 
-// --- Files ---
+// --- Files: the system's own codes (the rules are tested in os_test.cc) ---
 
-class Win32FileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char directory[MAX_PATH];
-    ASSERT_NE(GetTempPathA(sizeof directory, directory), 0u);
-    char name[MAX_PATH];
-    ASSERT_NE(GetTempFileNameA(directory, "mrv", 0, name), 0u);
-    path_ = name;
-    Put("keep");
-  }
-  void TearDown() override {
-    for (Handle handle : handles_) SystemOs().Close(handle);
-    DeleteFileA(path_.c_str());
-  }
-  void Put(const std::string& bytes) {
-    HANDLE file = CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    DWORD done = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
-    CloseHandle(file);
-  }
-  std::string Contents() {
-    HANDLE file = CreateFileA(path_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    std::string bytes;
-    char buffer[256];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
-      bytes.append(buffer, got);
-    CloseHandle(file);
-    return bytes;
-  }
-  // The error of an open, 0 when it succeeds (the handle is kept to close).
-  int OpenError(const std::string& path, OpenMode mode) {
-    OpenOutcome outcome = SystemOs().Open(path, mode);
-    if (outcome.handle != kNoHandle) handles_.push_back(outcome.handle);
-    return outcome.handle == kNoHandle ? outcome.error : 0;
-  }
-  void CloseAll() {
-    for (Handle handle : handles_) EXPECT_EQ(SystemOs().Close(handle), 0);
-    handles_.clear();
-  }
-  int Write(const std::string& bytes) {
-    return SystemOs().Write(handles_.back(), bytes.data(), bytes.size());
-  }
-
-  std::string path_;
-  std::vector<Handle> handles_;
-};
-
-TEST_F(Win32FileTest, ReadersShareAFileAWriterHasItAlone) {
-  const int busy = static_cast<int>(ERROR_SHARING_VIOLATION);
-  EXPECT_EQ(OpenError(path_, OpenMode::kReadOnly), 0);
-  EXPECT_EQ(OpenError(path_, OpenMode::kReadOnly), 0);
-  EXPECT_EQ(OpenError(path_, OpenMode::kReadWriteCreate), busy);
-  EXPECT_EQ(OpenError(path_, OpenMode::kWriteAppendCreate), busy);
-  EXPECT_EQ(Contents(), "keep");  // the refused open did not empty it
-  CloseAll();
-
-  EXPECT_EQ(OpenError(path_, OpenMode::kReadWriteCreate), 0);
-  EXPECT_EQ(Contents(), "");  // emptied, as a new file
-  EXPECT_EQ(OpenError(path_, OpenMode::kReadOnly), busy);
-  EXPECT_EQ(OpenError(path_, OpenMode::kWriteAppendCreate), busy);
-  CloseAll();
-}
-
-TEST_F(Win32FileTest, AppendingWritesGoAtTheEnd) {
-  ASSERT_EQ(OpenError(path_, OpenMode::kWriteAppendCreate), 0);
-  EXPECT_EQ(Write(" table\r"), 0);
-  CloseAll();
-  ASSERT_EQ(OpenError(path_, OpenMode::kWriteAppendCreate), 0);
-  EXPECT_EQ(Write("\n"), 0);
-  CloseAll();
-  EXPECT_EQ(Contents(), "keep table\r\n");
-}
-
-TEST_F(Win32FileTest, AWriteToAReadOnlyOpenIsRefused) {
-  ASSERT_EQ(OpenError(path_, OpenMode::kReadOnly), 0);
-  EXPECT_EQ(Write("x"), static_cast<int>(ERROR_ACCESS_DENIED));
-  CloseAll();
-  EXPECT_EQ(Contents(), "keep");
-}
-
-TEST_F(Win32FileTest, MissingFilesAndFolders) {
-  EXPECT_EQ(OpenError(path_ + ".missing", OpenMode::kReadOnly), ERROR_FILE_NOT_FOUND);
-  EXPECT_EQ(OpenError(path_ + ".missing\\file", OpenMode::kReadWriteCreate), ERROR_PATH_NOT_FOUND);
-  EXPECT_EQ(OpenError(path_ + ".missing", OpenMode::kReadWriteExisting), ERROR_FILE_NOT_FOUND);
-}
-
-TEST_F(Win32FileTest, SeekBackGivesTheBytesToTheNextRead) {
-  ASSERT_EQ(OpenError(path_, OpenMode::kReadOnly), 0);
-  char buffer[8];
-  ReadOutcome read = SystemOs().Read(handles_.back(), buffer, sizeof buffer);
-  EXPECT_EQ(std::string(buffer, read.bytes), "keep");
-  EXPECT_EQ(SystemOs().SeekBack(handles_.back(), 2), 0);
-  read = SystemOs().Read(handles_.back(), buffer, sizeof buffer);
-  EXPECT_EQ(std::string(buffer, read.bytes), "ep");
-  EXPECT_EQ(SystemOs().TypeOf(handles_.back()), StreamType::kDiskFile);
-  EXPECT_FALSE(SystemOs().IsTerminal(handles_.back()));
+TEST(Win32FileTest, SharingMissingFileAndMissingFolderHaveTheirCodes) {
+  char folder[MAX_PATH];
+  ASSERT_NE(GetTempPathA(sizeof folder, folder), 0u);
+  char name[MAX_PATH];
+  ASSERT_NE(GetTempFileNameA(folder, "mrv", 0, name), 0u);  // made, empty
+  const std::string path = name;
+  OpenOutcome first = SystemOs().Open(path, OpenMode::kReadWriteCreate);
+  ASSERT_NE(first.handle, kNoHandle);
+  EXPECT_EQ(SystemOs().Open(path, OpenMode::kReadOnly).error,
+            static_cast<int>(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(SystemOs().Close(first.handle), 0);
+  DeleteFileA(path.c_str());
+  EXPECT_EQ(SystemOs().Open(path, OpenMode::kReadOnly).error,
+            static_cast<int>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(SystemOs().Open(path + "\\file", OpenMode::kReadWriteCreate).error,
+            static_cast<int>(ERROR_PATH_NOT_FOUND));
 }
 
 TEST(Win32PipeTest, APipeWhoseWriterHasGoneHasEnded) {
