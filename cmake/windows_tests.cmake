@@ -32,37 +32,29 @@ set_tests_properties(unit_tests PROPERTIES
   FIXTURES_REQUIRED wine TIMEOUT 900
   ENVIRONMENT "${wine_environment};MORV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 
+# Python test files of tests/, run under Wine with `environment` added.
+function(add_wine_python_tests environment)
+  foreach(name ${ARGN})
+    add_test(NAME py_${name}
+      COMMAND ${MORV_PYTHON} -m unittest -v ${name}
+      WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests)
+    set_tests_properties(py_${name} PROPERTIES
+      FIXTURES_REQUIRED wine TIMEOUT 900
+      ENVIRONMENT "${wine_environment};MORV_RUNNER=${MORV_WINE};${environment}")
+  endforeach()
+endfunction()
+
 # The end-to-end tests that use pipes and files only; e2e_support.py runs the
 # executable through MORV_RUNNER. The pressures of the expected tables come
 # from the Linux build's `pressure` tool, so that the Windows program is held
 # to the Linux program's bytes.
 set(MORV_LINUX_TOOLS_DIR ${CMAKE_SOURCE_DIR}/build-test CACHE PATH
     "A Linux build with the test tools (make test builds build-test/ first)")
-foreach(name e2e_dialogue_test e2e_runtime_test e2e_fault_paths_test e2e_windows_test)
-  add_test(NAME py_${name}
-    COMMAND ${MORV_PYTHON} -m unittest -v ${name}
-    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests)
-  set_tests_properties(py_${name} PROPERTIES
-    FIXTURES_REQUIRED wine TIMEOUT 900
-    ENVIRONMENT "${wine_environment};MORV_RUNNER=${MORV_WINE};MORV_BINARY=$<TARGET_FILE:morvandelquistor>;MORV_BUILD_DIR=${MORV_LINUX_TOOLS_DIR};MORV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
-endforeach()
-
-# The test tools (the printer command of the end-to-end tests; the pressures
-# and the answer fields for the reference tests), built for Windows too.
-file(GLOB tools CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/tools/*.cc)
-foreach(tool ${tools})
-  get_filename_component(name ${tool} NAME_WE)
-  add_executable(${name} ${tool})
-  target_link_libraries(${name} PRIVATE morv_core)
-endforeach()
+add_wine_python_tests(
+  "MORV_BINARY=$<TARGET_FILE:morvandelquistor>;MORV_BUILD_DIR=${MORV_LINUX_TOOLS_DIR}"
+  e2e_dialogue_test e2e_runtime_test e2e_fault_paths_test e2e_windows_test)
 
 # The reference tests, with the tools as the Windows compiler built them: the
 # pressures and the answer fields checked against mpmath.
-foreach(name saturation_reference_test field_conversion_reference_test iapws_accuracy_test)
-  add_test(NAME py_${name}
-    COMMAND ${MORV_PYTHON} -m unittest -v ${name}
-    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests)
-  set_tests_properties(py_${name} PROPERTIES
-    FIXTURES_REQUIRED wine TIMEOUT 900
-    ENVIRONMENT "${wine_environment};MORV_RUNNER=${MORV_WINE};MORV_BUILD_DIR=${CMAKE_BINARY_DIR}")
-endforeach()
+add_wine_python_tests("MORV_BUILD_DIR=${CMAKE_BINARY_DIR}"
+  saturation_reference_test field_conversion_reference_test iapws_accuracy_test)

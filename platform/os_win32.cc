@@ -381,18 +381,25 @@ class Win32Os final : public Os {
     return outcome;
   }
 
-  // One WriteFile for the whole record, repeated only if the system takes
-  // part of it.
-  static int WriteAll(Handle handle, const char* data, std::size_t size) {
+  // Hands `size` units to `write` (a call of the system that says how many it
+  // took) until all are taken: 0, or the system's error.
+  template <typename Unit, typename Write>
+  static int WriteEvery(const Unit* data, std::size_t size, Write write) {
     while (size > 0) {
       DWORD done = 0;
-      if (!WriteFile(Win(handle), data, Clamp(size), &done, nullptr)) {
-        return static_cast<int>(GetLastError());
-      }
+      if (!write(data, Clamp(size), &done)) return static_cast<int>(GetLastError());
       data += done;
       size -= done;
     }
     return 0;
+  }
+
+  // One WriteFile for the whole record, repeated only if the system takes
+  // part of it.
+  static int WriteAll(Handle handle, const char* data, std::size_t size) {
+    return WriteEvery(data, size, [handle](const char* part, DWORD length, DWORD* done) {
+      return WriteFile(Win(handle), part, length, done, nullptr);
+    });
   }
 
   // A write to a rendered handle: the erase made to home the cursor, and the
@@ -402,17 +409,10 @@ class Win32Os final : public Os {
     if (handle != unicode_handle_) return WriteAll(handle, text.data(), text.size());
     wide_.clear();
     ShiftJisToUtf16(text, &wide_);
-    const wchar_t* data = wide_.data();
-    std::size_t left = wide_.size();
-    while (left > 0) {
-      DWORD done = 0;
-      if (!WriteConsoleW(Win(handle), data, Clamp(left), &done, nullptr)) {
-        return static_cast<int>(GetLastError());
-      }
-      data += done;
-      left -= done;
-    }
-    return 0;
+    return WriteEvery(wide_.data(), wide_.size(),
+                      [handle](const wchar_t* part, DWORD length, DWORD* done) {
+                        return WriteConsoleW(Win(handle), part, length, done, nullptr);
+                      });
   }
 
   Handle standard_[3] = {kNoHandle, kNoHandle, kNoHandle};
