@@ -33,6 +33,9 @@ class CapturingOs final : public platform::Os {
     std::fwrite(data, 1, size, g_capture);
     return 0;
   }
+  int WriteWithin(platform::Handle h, const char* data, std::size_t size, int ms) override {
+    return inner_.WriteWithin(h, data, size, ms);
+  }
   int Close(platform::Handle h) override { return inner_.Close(h); }
   int CloseAtFault(platform::Handle h) override { return inner_.CloseAtFault(h); }
   int SeekBack(platform::Handle h, std::size_t n) override { return inner_.SeekBack(h, n); }
@@ -41,6 +44,11 @@ class CapturingOs final : public platform::Os {
   platform::OpenOutcome Open(const std::string& p, platform::OpenMode m) override {
     return inner_.Open(p, m);
   }
+  int Empty(platform::Handle h) override { return inner_.Empty(h); }
+  std::optional<platform::StreamFile> FileOf(platform::Handle h) override {
+    return inner_.FileOf(h);
+  }
+  std::optional<platform::FileId> FileAt(const std::string& p) override { return inner_.FileAt(p); }
   platform::OpenOutcome OpenPrinter(bool r) override { return inner_.OpenPrinter(r); }
   platform::OpenOutcome OpenConsole(bool r) override { return inner_.OpenConsole(r); }
   platform::OpenOutcome OpenReportFile(const char* p) override { return inner_.OpenReportFile(p); }
@@ -52,6 +60,7 @@ class CapturingOs final : public platform::Os {
   std::optional<std::string> ErrorText(int e) override { return inner_.ErrorText(e); }
   void Yield() override { inner_.Yield(); }
   void Sleep(int ms) override { inner_.Sleep(ms); }
+  std::int64_t Milliseconds() override { return inner_.Milliseconds(); }
   void WaitForProcessEnd() override { inner_.WaitForProcessEnd(); }
   void RenderShiftJisAsUnicode(platform::Handle) override {}
   void RenderEraseWithCursorHome(platform::Handle) override {}

@@ -21,12 +21,16 @@ class DiscardingOs final : public platform::Os {
     benchmark::DoNotOptimize(size);
     return 0;
   }
+  int WriteWithin(platform::Handle, const char*, std::size_t, int) override { return 0; }
   int Close(platform::Handle) override { return 0; }
   int CloseAtFault(platform::Handle) override { return 0; }
   int SeekBack(platform::Handle, std::size_t) override { return 0; }
   bool IsTerminal(platform::Handle) override { return false; }
   platform::StreamType TypeOf(platform::Handle) override { return platform::StreamType::kPipe; }
   platform::OpenOutcome Open(const std::string&, platform::OpenMode) override { return {}; }
+  int Empty(platform::Handle) override { return 0; }
+  std::optional<platform::StreamFile> FileOf(platform::Handle) override { return std::nullopt; }
+  std::optional<platform::FileId> FileAt(const std::string&) override { return std::nullopt; }
   platform::OpenOutcome OpenPrinter(bool) override { return {}; }
   platform::OpenOutcome OpenConsole(bool) override { return {}; }
   platform::OpenOutcome OpenReportFile(const char*) override { return {}; }
@@ -38,6 +42,7 @@ class DiscardingOs final : public platform::Os {
   std::optional<std::string> ErrorText(int) override { return std::nullopt; }
   void Yield() override {}
   void Sleep(int) override {}
+  std::int64_t Milliseconds() override { return 0; }
   void WaitForProcessEnd() override { std::abort(); }
   void RenderShiftJisAsUnicode(platform::Handle) override {}
   void RenderEraseWithCursorHome(platform::Handle) override {}

@@ -41,6 +41,8 @@ struct OpenOutcome {
 struct Errors {
   int interrupted;  // a read cut short by an interruption (a signal; control-C at a console)
   int end_of_file;  // a read that reports the end of the stream as an error
+  int in_use;       // a file that another channel of the program writes, or reads
+  int timed_out;    // a write that the stream did not take within its time
 };
 const Errors& ErrorNumbers();
 
@@ -56,12 +58,33 @@ enum class OpenError {
 };
 OpenError ClassifyOpenError(int error);
 
+// No open empties a file: the caller does that (Os::Empty) once it knows the
+// file is no other channel's.
 enum class OpenMode {
   kReadWriteCreate,  // read and write; create when missing
   kReadWriteExisting,
   kReadOnly,
+  kReadOnlyCreate,  // the read-only retry of an open that creates
   kWriteAppendCreate,
 };
+
+// A file as the system knows it, whatever its name: its device (volume) and
+// its number there (inode, file index).
+struct FileId {
+  std::uint64_t device = 0;
+  std::uint64_t number = 0;
+  friend bool operator==(const FileId&, const FileId&) = default;
+};
+
+// What a stream writes to or reads from, where it is a file that another name
+// can reach too: a regular file, or a FIFO on POSIX.
+struct StreamFile {
+  FileId id;
+  bool appends = false;  // every write goes to the end, wherever others wrote
+};
+
+// For the time limit of Os::WriteWithin: none.
+inline constexpr int kNoTimeLimit = -1;
 
 class Os {
  public:
@@ -72,6 +95,10 @@ class Os {
   // Writes all `size` bytes (one call where the OS allows). Returns 0 or an
   // OS error number.
   virtual int Write(Handle handle, const char* data, std::size_t size) = 0;
+  // Write, for the end of the run: gives up after about `milliseconds`
+  // (ErrorNumbers().timed_out) when the stream takes nothing, a pipe that
+  // nobody reads for one. kNoTimeLimit: the same as Write.
+  virtual int WriteWithin(Handle handle, const char* data, std::size_t size, int milliseconds) = 0;
   // Closes a handle that the program opened; for a printer command, waits for
   // it. Returns 0, an OS error number, or -1 for a failure without one (a
   // printer command that ended with a non-zero status).
@@ -89,12 +116,21 @@ class Os {
   // with it closed. No later open is given a closed standard stream's place.
   virtual Handle StandardHandle(StandardStream stream) = 0;
 
-  // Opens a file for a channel. A file the program already has open is
-  // shared between readers only: a second open of it where either open
-  // writes is refused (an error that ClassifyOpenError calls kOther).
+  // Opens a file for a channel. The rule of one writer per file is the
+  // frame's (runtime/file_users.h); on Windows the system's sharing mode
+  // refuses a second writer among the program's own opens as well (an error
+  // that ClassifyOpenError calls kOther).
   virtual OpenOutcome Open(const std::string& path, OpenMode mode) = 0;
-  // Opens what stands for the printer (see the platform's file); `read_only`
-  // is the second attempt after access was refused.
+  // Empties the file open on `handle`; nothing for a stream that is no file.
+  // Returns 0 or an OS error number.
+  virtual int Empty(Handle handle) = 0;
+  // The file behind a stream, or nothing for a device, a terminal, a socket
+  // or an unnamed pipe of Windows.
+  virtual std::optional<StreamFile> FileOf(Handle handle) = 0;
+  // The file a name reaches now, or nothing (no such file, or not a file).
+  virtual std::optional<FileId> FileAt(const std::string& path) = 0;
+  // Opens what stands for the printer (platform/printer_setting.h);
+  // `read_only` is the second attempt after access was refused.
   virtual OpenOutcome OpenPrinter(bool read_only) = 0;
   // Opens the console by its name, for a process without a standard output
   // (on POSIX the controlling terminal, on Windows "CON").
@@ -113,6 +149,8 @@ class Os {
   virtual void Yield() = 0;
   // Waits about `milliseconds`.
   virtual void Sleep(int milliseconds) = 0;
+  // A clock in milliseconds that only goes forward, for bounded waits.
+  virtual std::int64_t Milliseconds() = 0;
   // Blocks the calling thread for good (it does not return): another thread
   // is ending the process.
   virtual void WaitForProcessEnd() = 0;

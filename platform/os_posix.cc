@@ -6,6 +6,7 @@
 #include <langinfo.h>
 #include <limits.h>
 #include <locale.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
@@ -16,8 +17,10 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -25,6 +28,7 @@
 
 #include "platform/erase_rendering.h"
 #include "platform/os.h"
+#include "platform/printer_setting.h"
 
 extern char** environ;
 
@@ -246,40 +250,6 @@ class StandardStreams {
   bool valid_[3] = {true, true, true};
 };
 
-// The files the program has open, for the rule of one writer per file.
-class OpenFiles {
- public:
-  // Whether a file (device and inode) may be opened once more, for writing
-  // or not, alongside the program's other opens of it.
-  bool MayOpen(const struct stat& file, bool writes) {
-    std::lock_guard lock(mutex_);
-    for (const Entry& entry : entries_) {
-      if (entry.device == file.st_dev && entry.inode == file.st_ino && (entry.writes || writes)) {
-        return false;
-      }
-    }
-    return true;
-  }
-  void Add(Handle handle, const struct stat& file, bool writes) {
-    std::lock_guard lock(mutex_);
-    entries_.push_back({handle, file.st_dev, file.st_ino, writes});
-  }
-  void Remove(Handle handle) {
-    std::lock_guard lock(mutex_);
-    std::erase_if(entries_, [handle](const Entry& entry) { return entry.handle == handle; });
-  }
-
- private:
-  struct Entry {
-    Handle handle;
-    dev_t device;
-    ino_t inode;
-    bool writes;
-  };
-  std::mutex mutex_;  // the closing at an interruption runs on the control thread
-  std::vector<Entry> entries_;
-};
-
 // `path`, absolute, without "." and ".." components or repeated slashes, as a
 // full-path function makes it; ".." at the root stays there. A trailing slash
 // is kept: it says the name is a directory.
@@ -323,13 +293,38 @@ class PosixOs final : public Os {
     return WriteAll(handle, data, size);
   }
 
+  // Waits for room in the stream (poll) before each write, and writes no more
+  // than a pipe takes at once, so that no write blocks past the limit. Safe
+  // in signal context.
+  int WriteWithin(Handle handle, const char* data, std::size_t size, int milliseconds) override {
+    if (milliseconds == kNoTimeLimit) return Write(handle, data, size);
+    const std::int64_t deadline = Milliseconds() + milliseconds;
+    while (size > 0) {
+      const std::int64_t left = deadline - Milliseconds();
+      if (left <= 0) return ETIMEDOUT;
+      struct pollfd room = {Fd(handle), POLLOUT, 0};
+      const int ready = poll(&room, 1, static_cast<int>(left));
+      if (ready < 0 && errno != EINTR) return errno;
+      if (ready <= 0) continue;
+      ssize_t n = WriteCall(handle, data, std::min<std::size_t>(size, PIPE_BUF));
+      const int error = n < 0 ? errno : 0;
+      HandOverAnyControlEvent();
+      if (n < 0) {
+        if (error == EINTR || error == EAGAIN) continue;
+        return error;
+      }
+      data += n;
+      size -= static_cast<std::size_t>(n);
+    }
+    return 0;
+  }
+
   void RenderShiftJisAsUnicode(Handle handle) override { utf8_handle_ = handle; }
   void RenderEraseWithCursorHome(Handle handle) override { erase_handle_ = handle; }
 
   bool ControlEventArrived() override { return ControlSignalArrived(); }
 
   int Close(Handle handle) override {
-    open_files_.Remove(handle);
     pid_t child = 0;
     {
       std::lock_guard lock(g_children_mutex);
@@ -373,42 +368,45 @@ class PosixOs final : public Os {
 
   OpenOutcome Open(const std::string& path, OpenMode mode) override {
     int flags = O_CLOEXEC;
-    bool truncate = false;
     switch (mode) {
-      case OpenMode::kReadWriteCreate: flags |= O_RDWR | O_CREAT, truncate = true; break;
+      case OpenMode::kReadWriteCreate: flags |= O_RDWR | O_CREAT; break;
       case OpenMode::kReadWriteExisting: flags |= O_RDWR; break;
       case OpenMode::kReadOnly: flags |= O_RDONLY; break;
+      case OpenMode::kReadOnlyCreate: flags |= O_RDONLY | O_CREAT; break;
       case OpenMode::kWriteAppendCreate: flags |= O_WRONLY | O_APPEND | O_CREAT; break;
     }
-    OpenOutcome outcome = OpenPath(path.c_str(), flags);
-    if (outcome.handle == kNoHandle) return outcome;
-    // Regular files only: a device such as /dev/null is everyone's to write.
-    const bool writes = mode != OpenMode::kReadOnly;
-    struct stat file;
-    if (fstat(Fd(outcome.handle), &file) == 0 && S_ISREG(file.st_mode)) {
-      if (!open_files_.MayOpen(file, writes)) {
-        close(Fd(outcome.handle));
-        return {kNoHandle, EBUSY};
-      }
-      open_files_.Add(outcome.handle, file, writes);
-    }
-    // Emptied only once the file is known to be no other channel's.
-    if (truncate && ftruncate(Fd(outcome.handle), 0) != 0 && errno != EINVAL) {
-      const int error = errno;
-      Close(outcome.handle);
-      return {kNoHandle, error};
-    }
-    return outcome;
+    return OpenPath(path.c_str(), flags);
   }
 
-  // QUA_PRINTER unset or empty: the spooler's `lp -s`; "|command args": that
-  // command; anything else: a device or file path, appended to.
+  // A FIFO or a device has nothing to empty (EINVAL).
+  int Empty(Handle handle) override {
+    return ftruncate(Fd(handle), 0) == 0 || errno == EINVAL ? 0 : errno;
+  }
+
+  std::optional<StreamFile> FileOf(Handle handle) override {
+    struct stat st;
+    if (fstat(Fd(handle), &st) != 0 || !IsFile(st)) return std::nullopt;
+    const int flags = fcntl(Fd(handle), F_GETFL);
+    return StreamFile{IdOf(st), flags >= 0 && (flags & O_APPEND) != 0};
+  }
+
+  std::optional<FileId> FileAt(const std::string& path) override {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !IsFile(st)) return std::nullopt;
+    return IdOf(st);
+  }
+
+  // The printer of QUA_PRINTER (platform/printer_setting.h); the system's
+  // own is the spooler's `lp -s`.
   OpenOutcome OpenPrinter(bool read_only) override {
-    std::optional<std::string> setting = GetEnv("QUA_PRINTER");
-    // -s: no "request id is ..." on our standard output, which is the dialogue's.
-    if (!setting || setting->empty()) return SpawnWithPipe({"lp", "-s"});
-    if ((*setting)[0] == '|') return SpawnWithPipe(SplitOnBlanks(setting->substr(1)));
-    return Open(*setting, read_only ? OpenMode::kReadOnly : OpenMode::kWriteAppendCreate);
+    PrinterSetting setting = ReadPrinterSetting(GetEnv("QUA_PRINTER"));
+    switch (setting.kind) {
+      // -s: no "request id is ..." on our standard output, which is the dialogue's.
+      case PrinterSetting::Kind::kSystemPrinter: return SpawnWithPipe({"lp", "-s"});
+      case PrinterSetting::Kind::kCommand: return SpawnWithPipe(SplitOnBlanks(setting.text));
+      case PrinterSetting::Kind::kPath: break;
+    }
+    return Open(setting.text, read_only ? OpenMode::kReadOnlyCreate : OpenMode::kWriteAppendCreate);
   }
 
   // The console of a process is its controlling terminal.
@@ -457,6 +455,12 @@ class PosixOs final : public Os {
     }
   }
 
+  std::int64_t Milliseconds() override {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+  }
+
   void WaitForProcessEnd() override {
     for (;;) {
       HandOverAnyControlEvent();
@@ -477,6 +481,12 @@ class PosixOs final : public Os {
     return {HandleOf(fd), 0};
   }
 
+  // The files that two names can reach: regular files and FIFOs.
+  static bool IsFile(const struct stat& st) { return S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode); }
+  static FileId IdOf(const struct stat& st) {
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  }
+
   // A write to a rendered handle: the erase made to home the cursor, and the
   // Shift-JIS made UTF-8, as asked for the handle. Kept out of line: Write is
   // on the path of every record, and must stay small enough to be inlined
@@ -492,7 +502,6 @@ class PosixOs final : public Os {
   }
 
   StandardStreams standard_streams_;  // first: before anything else is opened
-  OpenFiles open_files_;
   Handle utf8_handle_ = kNoHandle;
   Handle erase_handle_ = kNoHandle;
   std::string homed_;     // reused: no allocation per record once grown
@@ -549,6 +558,8 @@ const Errors& ErrorNumbers() {
   static const Errors errors = {
       .interrupted = EINTR,
       .end_of_file = -1,  // POSIX reports the end as a read of zero bytes
+      .in_use = EBUSY,
+      .timed_out = ETIMEDOUT,
   };
   return errors;
 }
@@ -567,7 +578,7 @@ OpenError ClassifyOpenError(int error) {
     case EEXIST: return OpenError::kAlreadyExists;
     case ENAMETOOLONG:
     case ELOOP: return OpenError::kBadName;
-    default: return OpenError::kOther;  // EBUSY, a file another channel writes, among them
+    default: return OpenError::kOther;  // EBUSY, a file another channel uses, among them
   }
 }
 

@@ -1,5 +1,5 @@
-// The real OS layer's files, the same on every platform: what the one-writer
-// rule refuses, what a failed open means, appending and moving back.
+// The real OS layer's files, the same on every platform: opening and emptying,
+// a file's identity, what a failed open means, appending and moving back.
 #include "platform/os.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,12 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace platform {
 namespace {
@@ -63,21 +69,50 @@ class SystemFileTest : public ::testing::Test {
   std::vector<Handle> handles_;
 };
 
-TEST_F(SystemFileTest, ReadersShareAFileAWriterHasItAlone) {
-  const std::optional<OpenError> busy = OpenError::kOther;
-  EXPECT_EQ(Refusal(path_, OpenMode::kReadOnly), std::nullopt);
-  EXPECT_EQ(Refusal(path_, OpenMode::kReadOnly), std::nullopt);
-  EXPECT_EQ(Refusal(path_, OpenMode::kReadWriteCreate), busy);
-  EXPECT_EQ(Refusal(path_, OpenMode::kWriteAppendCreate), busy);
-  EXPECT_EQ(Contents(), "keep");  // the refused open did not empty it
-  CloseAll();
+// An open empties nothing: the frame empties the screen's file once the rule
+// of one writer per file allows the open. A read-only open that creates (the
+// retry of one refused for writing) makes the file.
+TEST_F(SystemFileTest, OpeningEmptiesNothingEmptyDoes) {
+  ASSERT_EQ(ErrorOfOpen(path_, OpenMode::kReadWriteCreate), 0);
+  EXPECT_EQ(Contents(), "keep");
+  EXPECT_EQ(SystemOs().Empty(handles_.back()), 0);
+  EXPECT_EQ(Contents(), "");
+  const std::string made = (dir_ / "made").string();
+  EXPECT_EQ(ErrorOfOpen(made, OpenMode::kReadOnlyCreate), 0);
+  EXPECT_TRUE(std::filesystem::exists(made));
+}
 
-  EXPECT_EQ(Refusal(path_, OpenMode::kReadWriteCreate), std::nullopt);
-  EXPECT_EQ(Contents(), "");  // emptied once it was the only open
-  EXPECT_EQ(Refusal(path_, OpenMode::kReadOnly), busy);
-  EXPECT_EQ(Refusal(path_, OpenMode::kWriteAppendCreate), busy);
-  CloseAll();
-  EXPECT_EQ(Refusal(path_, OpenMode::kWriteAppendCreate), std::nullopt);
+// A file is the same file whatever the name or the open that reaches it;
+// devices have no identity, being everyone's.
+TEST_F(SystemFileTest, AFileIsKnownByItsIdentity) {
+  const std::string other = (dir_ / "other").string();
+  std::ofstream(other) << "x";
+  ASSERT_EQ(ErrorOfOpen(path_, OpenMode::kReadOnly), 0);
+  std::optional<StreamFile> opened = SystemOs().FileOf(handles_.back());
+  ASSERT_TRUE(opened.has_value());
+  EXPECT_FALSE(opened->appends);
+  EXPECT_EQ(SystemOs().FileAt(path_), opened->id);
+  ASSERT_TRUE(SystemOs().FileAt(other).has_value());
+  EXPECT_NE(SystemOs().FileAt(other), opened->id);
+  EXPECT_EQ(SystemOs().FileAt((dir_ / "missing").string()), std::nullopt);
+  EXPECT_EQ(SystemOs().FileAt(dir_.string()), std::nullopt);  // a folder is no file
+#if defined(_WIN32)
+  const std::string null_device = "NUL";
+#else
+  const std::string null_device = "/dev/null";
+  // Another name for it, and an appending open, which says so.
+  const std::string link = (dir_ / "link").string();
+  std::filesystem::create_symlink(path_, link);
+  EXPECT_EQ(SystemOs().FileAt(link), opened->id);
+  ASSERT_EQ(ErrorOfOpen(link, OpenMode::kWriteAppendCreate), 0);
+  std::optional<StreamFile> appending = SystemOs().FileOf(handles_.back());
+  ASSERT_TRUE(appending.has_value());
+  EXPECT_EQ(appending->id, opened->id);
+  EXPECT_TRUE(appending->appends);
+#endif
+  EXPECT_EQ(SystemOs().FileAt(null_device), std::nullopt);
+  ASSERT_EQ(ErrorOfOpen(null_device, OpenMode::kReadWriteExisting), 0);
+  EXPECT_EQ(SystemOs().FileOf(handles_.back()), std::nullopt);
 }
 
 TEST_F(SystemFileTest, AppendingWritesGoAtTheEnd) {
@@ -118,22 +153,52 @@ TEST_F(SystemFileTest, SeekBackGivesTheBytesToTheNextRead) {
   EXPECT_FALSE(SystemOs().IsTerminal(handles_.back()));
 }
 
-#if !defined(_WIN32)
-// On POSIX the rule is the program's own: it knows a regular file by its
-// device and inode, whatever the name, and leaves devices to everyone.
-TEST_F(SystemFileTest, AFileUnderAnotherNameIsTheSameFile) {
-  const std::string link = (dir_ / "link").string();
-  std::filesystem::create_symlink(path_, link);
-  EXPECT_EQ(ErrorOfOpen(path_, OpenMode::kReadWriteCreate), 0);
-  EXPECT_EQ(ErrorOfOpen(link, OpenMode::kReadOnly), EBUSY);
-  EXPECT_EQ(ErrorOfOpen(link, OpenMode::kWriteAppendCreate), EBUSY);
+#if defined(_WIN32)
+// On Windows the system's sharing mode refuses a second writer among the
+// program's own opens too (the frame's rule covers the rest).
+TEST_F(SystemFileTest, TheSystemSharesAFileBetweenReadersOnly) {
+  const std::optional<OpenError> busy = OpenError::kOther;
+  EXPECT_EQ(Refusal(path_, OpenMode::kReadOnly), std::nullopt);
+  EXPECT_EQ(Refusal(path_, OpenMode::kReadOnly), std::nullopt);
+  EXPECT_EQ(Refusal(path_, OpenMode::kReadWriteCreate), busy);
+  EXPECT_EQ(Refusal(path_, OpenMode::kWriteAppendCreate), busy);
   CloseAll();
-  EXPECT_EQ(ErrorOfOpen(link, OpenMode::kReadOnly), 0);
+  EXPECT_EQ(Refusal(path_, OpenMode::kReadWriteCreate), std::nullopt);
+  EXPECT_EQ(Refusal(path_, OpenMode::kReadOnly), busy);
+  EXPECT_EQ(Refusal(path_, OpenMode::kWriteAppendCreate), busy);
+  EXPECT_EQ(Contents(), "keep");
+}
+#else
+// A FIFO is a file that two names reach, as a regular file is.
+TEST_F(SystemFileTest, AFifoHasAnIdentity) {
+  const std::string fifo = (dir_ / "fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_TRUE(SystemOs().FileAt(fifo).has_value());
+  ASSERT_EQ(ErrorOfOpen(fifo, OpenMode::kReadWriteCreate), 0);  // read and write: no wait
+  std::optional<StreamFile> opened = SystemOs().FileOf(handles_.back());
+  ASSERT_TRUE(opened.has_value());
+  EXPECT_EQ(opened->id, SystemOs().FileAt(fifo));
+  EXPECT_EQ(SystemOs().Empty(handles_.back()), 0);  // nothing to empty, no error
 }
 
-TEST_F(SystemFileTest, DevicesAreEveryonesToWrite) {
-  EXPECT_EQ(ErrorOfOpen("/dev/null", OpenMode::kReadWriteCreate), 0);
-  EXPECT_EQ(ErrorOfOpen("/dev/null", OpenMode::kWriteAppendCreate), 0);
+// A write with a time limit to a pipe that nobody reads gives up; one that
+// the pipe takes is written whole.
+TEST_F(SystemFileTest, ATimedWriteGivesUpOnAFullPipe) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const Handle read_end{fds[0]};
+  const Handle write_end{fds[1]};
+  EXPECT_EQ(SystemOs().WriteWithin(write_end, "line\n", 5, 1000), 0);
+  char buffer[8];
+  EXPECT_EQ(SystemOs().Read(read_end, buffer, sizeof buffer).bytes, 5u);
+  fcntl(fds[1], F_SETFL, O_NONBLOCK);
+  const std::string block(4096, 'x');
+  while (write(fds[1], block.data(), block.size()) > 0) {
+  }
+  fcntl(fds[1], F_SETFL, 0);
+  EXPECT_EQ(SystemOs().WriteWithin(write_end, "report\r\n", 8, 50), ErrorNumbers().timed_out);
+  close(fds[0]);
+  close(fds[1]);
 }
 #endif
 

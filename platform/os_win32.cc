@@ -11,6 +11,7 @@
 
 #include "platform/erase_rendering.h"
 #include "platform/os.h"
+#include "platform/printer_setting.h"
 
 namespace platform {
 namespace {
@@ -53,6 +54,9 @@ void ShiftJisToUtf16(std::string_view in, std::wstring* out) {
 void (*g_control_handler)(ControlEvent) = nullptr;
 std::atomic<bool> g_control_event_arrived{false};
 void (*g_exception_handler)(ProcessorException) = nullptr;
+// Set when a processor exception is being reported: from then on no thread
+// is started.
+std::atomic<bool> g_in_fault{false};
 
 }  // namespace
 
@@ -75,6 +79,7 @@ BOOL WINAPI OnConsoleControl(DWORD type) {
 
 // Called on the faulting thread for an exception that nothing handled.
 LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* exception) {
+  g_in_fault.store(true);
   switch (exception->ExceptionRecord->ExceptionCode) {
     case EXCEPTION_ACCESS_VIOLATION:
     case EXCEPTION_IN_PAGE_ERROR:
@@ -185,6 +190,32 @@ class Win32Os final : public Os {
     return WriteAll(handle, data, size);
   }
 
+  // A pipe is written on a thread of its own, given up after the limit (its
+  // write cancelled); files and the console take their bytes at once. Not
+  // from a processor exception, where no thread is started.
+  int WriteWithin(Handle handle, const char* data, std::size_t size, int milliseconds) override {
+    if (milliseconds == kNoTimeLimit || g_in_fault.load() ||
+        GetFileType(Win(handle)) != FILE_TYPE_PIPE) {
+      return Write(handle, data, size);
+    }
+    // The bytes are the thread's own: it may outlive this call.
+    auto* pending = new PendingWrite{handle, std::string(data, size), 0};
+    HANDLE thread = CreateThread(nullptr, 0, WritePending, pending, 0, nullptr);
+    if (thread == nullptr) {
+      delete pending;
+      return Write(handle, data, size);
+    }
+    if (WaitForSingleObject(thread, static_cast<DWORD>(milliseconds)) == WAIT_TIMEOUT) {
+      CancelSynchronousIo(thread);
+      CloseHandle(thread);
+      return ERROR_TIMEOUT;  // `pending` stays the thread's; the run is ending
+    }
+    CloseHandle(thread);
+    const int error = pending->error;
+    delete pending;
+    return error;
+  }
+
   int Close(Handle handle) override {
     HANDLE process = nullptr;
     {
@@ -245,42 +276,64 @@ class Win32Os final : public Os {
   // writer; the system refuses a second writer (ERROR_SHARING_VIOLATION).
   OpenOutcome Open(const std::string& path, OpenMode mode) override {
     switch (mode) {
-      case OpenMode::kReadWriteCreate: {
-        OpenOutcome outcome = CreateFor(path.c_str(), kReadWrite, OPEN_ALWAYS);
-        // Emptied, as a new file would be, once the open has it alone.
-        if (outcome.handle != kNoHandle && GetFileType(Win(outcome.handle)) == FILE_TYPE_DISK &&
-            !SetEndOfFile(Win(outcome.handle))) {
-          const auto error = static_cast<int>(GetLastError());
-          CloseHandle(Win(outcome.handle));
-          return {kNoHandle, error};
-        }
-        return outcome;
-      }
+      case OpenMode::kReadWriteCreate: return CreateFor(path.c_str(), kReadWrite, OPEN_ALWAYS);
       case OpenMode::kReadWriteExisting: return CreateFor(path.c_str(), kReadWrite, OPEN_EXISTING);
       case OpenMode::kReadOnly: return CreateFor(path.c_str(), GENERIC_READ, OPEN_EXISTING);
+      case OpenMode::kReadOnlyCreate: return CreateFor(path.c_str(), GENERIC_READ, OPEN_ALWAYS);
       case OpenMode::kWriteAppendCreate:
         return Appending(CreateFor(path.c_str(), kReadWrite, OPEN_ALWAYS));
     }
     return {kNoHandle, ERROR_INVALID_PARAMETER};
   }
 
-  // QUA_PRINTER unset or empty: the device "PRN"; "|command args": that
-  // command; anything else: a device or file path, appended to.
+  int Empty(Handle handle) override {
+    if (GetFileType(Win(handle)) != FILE_TYPE_DISK) return 0;
+    LARGE_INTEGER start = {};
+    if (!SetFilePointerEx(Win(handle), start, nullptr, FILE_BEGIN) || !SetEndOfFile(Win(handle))) {
+      return static_cast<int>(GetLastError());
+    }
+    return 0;
+  }
+
+  // A handle writes where its own file pointer stands, even one that cmd
+  // opened for ">>" (it only moves the pointer to the end once): none is
+  // taken to append.
+  std::optional<StreamFile> FileOf(Handle handle) override {
+    std::optional<FileId> id = IdOf(Win(handle));
+    if (!id) return std::nullopt;
+    return StreamFile{*id, false};
+  }
+
+  // Opened for no access at all, which any sharing mode allows.
+  std::optional<FileId> FileAt(const std::string& path) override {
+    HANDLE handle =
+        CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::optional<FileId> id = IdOf(handle);
+    CloseHandle(handle);
+    return id;
+  }
+
+  // The printer of QUA_PRINTER (platform/printer_setting.h); the system's
+  // own is the device "PRN".
   OpenOutcome OpenPrinter(bool read_only) override {
-    std::optional<std::string> setting = GetEnv("QUA_PRINTER");
-    if (!setting || setting->empty()) {
-      // A printer that is a file (a redirected device) is appended to.
-      return Appending(CreateFor("PRN", read_only ? GENERIC_READ : kReadWrite, OPEN_ALWAYS));
+    PrinterSetting setting = ReadPrinterSetting(GetEnv("QUA_PRINTER"));
+    switch (setting.kind) {
+      case PrinterSetting::Kind::kSystemPrinter:
+        // A printer that is a file (a redirected device) is appended to.
+        return Appending(CreateFor("PRN", read_only ? GENERIC_READ : kReadWrite, OPEN_ALWAYS));
+      case PrinterSetting::Kind::kCommand: {
+        Started started = StartWithPipe(setting.text);
+        if (started.process == nullptr) return {kNoHandle, static_cast<int>(started.error)};
+        const Handle input = HandleOf(started.input);
+        std::lock_guard lock(children_mutex_);
+        children_[input] = started.process;
+        return {input, 0};
+      }
+      case PrinterSetting::Kind::kPath: break;
     }
-    if ((*setting)[0] == '|') {
-      Started started = StartWithPipe(setting->substr(1));
-      if (started.process == nullptr) return {kNoHandle, static_cast<int>(started.error)};
-      const Handle input = HandleOf(started.input);
-      std::lock_guard lock(children_mutex_);
-      children_[input] = started.process;
-      return {input, 0};
-    }
-    return Open(*setting, read_only ? OpenMode::kReadOnly : OpenMode::kWriteAppendCreate);
+    return Open(setting.text, read_only ? OpenMode::kReadOnlyCreate : OpenMode::kWriteAppendCreate);
   }
 
   // The console's screen buffer: "CON" itself opens for reading or for
@@ -346,6 +399,7 @@ class Win32Os final : public Os {
 
   void Yield() override { ::Sleep(0); }
   void Sleep(int milliseconds) override { ::Sleep(static_cast<DWORD>(milliseconds)); }
+  std::int64_t Milliseconds() override { return static_cast<std::int64_t>(GetTickCount64()); }
   void WaitForProcessEnd() override {
     for (;;) ::Sleep(INFINITE);
   }
@@ -363,6 +417,28 @@ class Win32Os final : public Os {
 
   static DWORD Clamp(std::size_t size) {
     return static_cast<DWORD>(std::min<std::size_t>(size, MAXDWORD));
+  }
+
+  // The identity of a disk file (volume serial number and file index).
+  static std::optional<FileId> IdOf(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return std::nullopt;
+    }
+    return FileId{info.dwVolumeSerialNumber,
+                  (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  }
+
+  struct PendingWrite {
+    Handle handle;
+    std::string bytes;
+    int error;
+  };
+  static DWORD WINAPI WritePending(void* argument) {
+    auto* pending = static_cast<PendingWrite*>(argument);
+    pending->error = WriteAll(pending->handle, pending->bytes.data(), pending->bytes.size());
+    return 0;
   }
 
   static OpenOutcome CreateFor(const char* path, DWORD access, DWORD disposition) {
@@ -446,6 +522,8 @@ const Errors& ErrorNumbers() {
   static const Errors errors = {
       .interrupted = ERROR_OPERATION_ABORTED,
       .end_of_file = ERROR_HANDLE_EOF,
+      .in_use = ERROR_SHARING_VIOLATION,
+      .timed_out = ERROR_TIMEOUT,
   };
   return errors;
 }

@@ -197,12 +197,18 @@ Failure RecordWriter::FreeFormWrite(std::span<const std::string_view> items) {
   return EndRecord();
 }
 
-Failure SettleOwedLine(platform::Os& os, DeviceLine& line, platform::Handle fallback) {
+Failure SettleOwedLine(platform::Os& os, DeviceLine& line, platform::Handle fallback,
+                       int milliseconds) {
   if (!Owed(line.state)) return {};
   platform::Handle handle = line.settle_handle.load();
   if (handle == platform::kNoHandle) handle = fallback;
   const char lf = kLf;
-  if (int error = os.Write(handle, &lf, 1)) return {kErrorDuringWrite, error};
+  if (milliseconds == platform::kNoTimeLimit) {
+    if (int error = os.Write(handle, &lf, 1)) return {kErrorDuringWrite, error};
+  } else if (int error = os.WriteWithin(handle, &lf, 1, milliseconds);
+             error != 0 && error != platform::ErrorNumbers().timed_out) {
+    return {kErrorDuringWrite, error};
+  }
   line.state = LineState::Fresh;
   return {};
 }

@@ -130,8 +130,11 @@ class RecordWriter {
 
 // Pays an owed LF through the line's settle handle (or `fallback` when no ASA
 // record set one). Used when an ASA channel closes (a failure there is a close
-// error) and before a run-time report.
-Failure SettleOwedLine(platform::Os& os, DeviceLine& line, platform::Handle fallback);
+// error) and before a run-time report. With a time limit (the end of the
+// run), an LF that the stream does not take in time is lost, and the line is
+// settled all the same.
+Failure SettleOwedLine(platform::Os& os, DeviceLine& line, platform::Handle fallback,
+                       int milliseconds = platform::kNoTimeLimit);
 
 // Before a keyboard read: an ASA line ended with CR gets its LF so the answer
 // starts on a new line; an open prompt line is left for the answer. The line

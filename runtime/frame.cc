@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/printer_setting.h"
 #include "records/field_reader.h"
 #include "records/record_writer.h"
 
@@ -35,9 +36,12 @@ records::Failure KeyboardReport(records::Failure failure) {
   return failure;
 }
 
-// How long the interrupt thread waits for the record in flight: a writer
-// stuck on a full pipe must not hold the end of the run back.
+// How long the interrupt thread waits for the record in flight, and how long
+// each write of the end of the run (a report line, an owed line feed) may
+// take: a stream stuck on a pipe that nobody reads must not hold the end of
+// the run back. A write that the stream has not taken by then is lost.
 constexpr int kRecordInFlightMilliseconds = 1000;
+constexpr int kEndingWriteMilliseconds = 1000;
 
 }  // namespace
 
@@ -66,6 +70,47 @@ Frame::Frame(platform::Os& os, ExitFunction exit) : os_(os), exit_(exit) {
   if (std::optional<std::string> file = os_.GetEnv("QUAV0")) {
     report_path_ = os_.FullPath(std::string(TrimBlanks(*file)));
   }
+  KnowTheFilesInUse();
+}
+
+void Frame::KnowTheFilesInUse() {
+  using platform::StandardStream;
+  for (StandardStream stream :
+       {StandardStream::kInput, StandardStream::kOutput, StandardStream::kError}) {
+    const platform::Handle handle = Standard(stream);
+    if (handle == platform::kNoHandle) continue;
+    if (std::optional<platform::StreamFile> file = os_.FileOf(handle)) {
+      FileUsers::Use use = stream == StandardStream::kInput ? FileUsers::Use::kReads
+                           : file->appends                  ? FileUsers::Use::kAppends
+                                                            : FileUsers::Use::kWrites;
+      file_users_.AddStandard(stream, file->id, use);
+    }
+  }
+  auto plan = [this](int channel, const std::string& path, FileUsers::Use use) {
+    if (std::optional<platform::FileId> file = os_.FileAt(path)) {
+      file_users_.Plan(channel, *file, use);
+    }
+  };
+  if (std::optional<std::string> name = SettingName(kKeyboardChannel)) {
+    plan(kKeyboardChannel, *name, FileUsers::Use::kReads);
+  }
+  if (std::optional<std::string> name = SettingName(kScreenChannel)) {
+    plan(kScreenChannel, *name, FileUsers::Use::kWrites);
+  }
+  platform::PrinterSetting printer = platform::ReadPrinterSetting(os_.GetEnv("QUA_PRINTER"));
+  if (printer.kind == platform::PrinterSetting::Kind::kPath) {
+    plan(kPrinterChannel, printer.text, FileUsers::Use::kAppends);
+  }
+}
+
+std::optional<std::string> Frame::SettingName(int channel) {
+  const std::string variable = "QUAV" + std::to_string(channel);
+  std::optional<std::string> setting = os_.GetEnv(variable.c_str());
+  if (!setting) return std::nullopt;
+  std::string name(TrimBlanks(*setting));
+  // A blank setting names no file: its open fails as "not found".
+  if (!name.empty() && DeviceOf(name) == Device::kNone) name = os_.FullPath(name);
+  return name;
 }
 
 // The handles of the standard streams are never closed; kNoHandle stands for
@@ -118,9 +163,10 @@ records::Failure Frame::Connect(Channel& channel, const std::string& name, bool 
     auto open = [&](bool read_only) {
       if (printer) return os_.OpenPrinter(read_only);
       if (device == Device::kConsole) return os_.OpenConsole(read_only);
-      platform::OpenMode mode = read_only ? platform::OpenMode::kReadOnly
-                                : create  ? platform::OpenMode::kReadWriteCreate
-                                          : platform::OpenMode::kReadWriteExisting;
+      using platform::OpenMode;
+      OpenMode mode = read_only ? (create ? OpenMode::kReadOnlyCreate : OpenMode::kReadOnly)
+                      : create  ? OpenMode::kReadWriteCreate
+                                : OpenMode::kReadWriteExisting;
       return os_.Open(name, mode);
     };
     platform::OpenOutcome outcome = open(for_read && !printer);
@@ -132,6 +178,24 @@ records::Failure Frame::Connect(Channel& channel, const std::string& name, bool 
     }
     if (outcome.handle == platform::kNoHandle) {
       return {OpenErrorReport(platform::ClassifyOpenError(outcome.error)), outcome.error};
+    }
+    const FileUsers::Use use = for_read || channel.read_only ? FileUsers::Use::kReads
+                               : printer                     ? FileUsers::Use::kAppends
+                                                             : FileUsers::Use::kWrites;
+    if (std::optional<platform::StreamFile> file = os_.FileOf(outcome.handle)) {
+      if (!file_users_.Open(channel.number, file->id, use)) {
+        (void)os_.Close(outcome.handle);
+        return {kOpenFailure, platform::ErrorNumbers().in_use};
+      }
+    }
+    // A file opened for the screen starts empty (the status unknown), once
+    // it is known to be no other channel's.
+    if (device == Device::kNone && create && use == FileUsers::Use::kWrites) {
+      if (int error = os_.Empty(outcome.handle)) {
+        file_users_.Close(channel.number);
+        (void)os_.Close(outcome.handle);
+        return {OpenErrorReport(platform::ClassifyOpenError(error)), error};
+      }
     }
     channel.handle = outcome.handle;
   }
@@ -158,12 +222,9 @@ void Frame::Describe(Channel& channel) {
 // A channel used before it is opened: connected to the name in QUAV<n> when
 // set, else to its standard stream (5: input, 6: output, others: error).
 void Frame::ConnectDefault(Channel& channel, bool first_use_is_read) {
-  std::string env_name = "QUAV" + std::to_string(channel.number);
-  if (std::optional<std::string> setting = os_.GetEnv(env_name.c_str())) {
-    std::string name(TrimBlanks(*setting));
-    if (DeviceOf(name) == Device::kNone) name = os_.FullPath(name);
-    if (records::Failure failure = Connect(channel, name, first_use_is_read, !first_use_is_read)) {
-      FailOpen(channel, name, failure);
+  if (std::optional<std::string> name = SettingName(channel.number)) {
+    if (records::Failure failure = Connect(channel, *name, first_use_is_read, !first_use_is_read)) {
+      FailOpen(channel, *name, failure);
     }
   } else {
     using platform::StandardStream;
@@ -212,9 +273,11 @@ records::Failure Frame::CloseSteps(Channel& channel, Closing closing) {
   auto failed = [&failure](int os_error) {
     if (!failure) failure = {kCloseError, os_error > 0 ? os_error : 0};
   };
+  // At the end of the run, the owed line feed may wait about a second.
+  const int limit = closing == Closing::kNormal ? platform::kNoTimeLimit : kEndingWriteMilliseconds;
   if (channel.carriage == records::CarriageControl::kAsa && channel.link != nullptr) {
     if (records::Failure settle =
-            records::SettleOwedLine(os_, channel.link->line, channel.handle)) {
+            records::SettleOwedLine(os_, channel.link->line, channel.handle, limit)) {
       failed(settle.os_error);
     }
   }
@@ -226,6 +289,7 @@ records::Failure Frame::CloseSteps(Channel& channel, Closing closing) {
                                                  : os_.Close(channel.handle)) {
       failed(error);
     }
+    file_users_.Close(channel.number);
   } else if (channel.handle == Standard(platform::StandardStream::kInput) &&
              channel.input.read_ahead() > 0 &&
              channel.stream_type == platform::StreamType::kDiskFile) {
@@ -257,7 +321,7 @@ void Frame::CloseChannel(int number) {
   Release(channel);
 }
 
-void Frame::ExitClosing() { CloseEveryChannel(Closing::kNormal); }
+void Frame::ExitClosing() { CloseEveryChannel(Closing::kAtTheEnd); }
 
 void Frame::CloseEveryChannel(Closing closing) {
   if (!channels_used_.exchange(false)) return;
@@ -364,7 +428,7 @@ void Frame::WriteReportLine(std::string_view line) {
   // Without a standard error stream the report is lost, quietly; a failure
   // to write a report is not reported either.
   if (report_handle_ == platform::kNoHandle) return;
-  (void)os_.Write(report_handle_, line.data(), line.size());
+  (void)os_.WriteWithin(report_handle_, line.data(), line.size(), kEndingWriteMilliseconds);
 }
 
 // An owed line on the screen gets its LF first, so that the report starts on
@@ -376,8 +440,8 @@ void Frame::SettleScreenBeforeReport() {
     Channel& channel = table_.slot(number);
     if (!channel.present.load() || !channel.connected || channel.link == nullptr) continue;
     if (channel.handle != standard_output || !records::Owed(channel.link->line.state)) continue;
-    if (records::Failure failure =
-            records::SettleOwedLine(os_, channel.link->line, channel.handle)) {
+    if (records::Failure failure = records::SettleOwedLine(os_, channel.link->line, channel.handle,
+                                                           kEndingWriteMilliseconds)) {
       WriteSystemErrorLine(failure.os_error);
       // Settled all the same: the LF is not tried again when the channel closes.
       channel.link->line.state = records::LineState::Fresh;
@@ -448,9 +512,8 @@ void Frame::ProcessorExceptionReport(int number) {
 
 void Frame::ConsoleInterrupt(platform::ControlEvent event) {
   interrupting_.store(true);
-  for (int waited = 0; waited < kRecordInFlightMilliseconds && MainThreadMayBeWriting(); ++waited) {
-    os_.Sleep(1);
-  }
+  const std::int64_t deadline = os_.Milliseconds() + kRecordInFlightMilliseconds;
+  while (MainThreadMayBeWriting() && os_.Milliseconds() < deadline) os_.Sleep(1);
   std::string_view word = kControlC;
   std::uint32_t status = 0;
   switch (event) {

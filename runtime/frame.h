@@ -15,6 +15,7 @@
 #include "records/laid_out_write.h"
 #include "records/layout.h"
 #include "runtime/channel_table.h"
+#include "runtime/file_users.h"
 #include "runtime/reports.h"
 
 namespace runtime {
@@ -83,6 +84,12 @@ class Frame {
   template <typename Target>
   records::Failure AnswerReadInto(records::Layout layout, Target* target);
   void ConnectDefault(Channel& channel, bool first_use_is_read);
+  // The name in QUAV<channel> as the channel connects to it (blanks trimmed,
+  // a file made a full path), or nothing when the variable is unset.
+  std::optional<std::string> SettingName(int channel);
+  // The standard streams and the files that the settings name, for the rule
+  // of one writer per file.
+  void KnowTheFilesInUse();
   // Takes the stream's properties from the OS.
   void Describe(Channel& channel);
   // A failed open: the channel record is discarded and the report (with the
@@ -99,8 +106,10 @@ class Frame {
   }
   // Closing steps shared by CloseChannel and ExitClosing: settles the line,
   // leaves the link, closes the handle, gives back read-ahead. A failed step
-  // comes back as report 28 with its OS error.
-  enum class Closing { kNormal, kAtFault };
+  // comes back as report 28 with its OS error. At the end of the run a line
+  // feed that the stream does not take within about a second is lost; at a
+  // processor exception, in addition, only the calls safe there are made.
+  enum class Closing { kNormal, kAtTheEnd, kAtFault };
   records::Failure CloseSteps(Channel& channel, Closing closing);
   void CloseEveryChannel(Closing closing);
   void Discard(Channel& channel);
@@ -133,6 +142,7 @@ class Frame {
   platform::Os& os_;
   ExitFunction exit_;
   ChannelTable table_;
+  FileUsers file_users_;
   std::atomic<bool> stopping_{false};
   std::atomic<bool> channels_used_{false};
   // Set by the interrupt thread when the interruption begins; the main thread

@@ -453,9 +453,9 @@ TEST_F(OpenChannelTest, FailedPrinterOpenReports) {
     std::vector<std::string> expected_opens =
         refused ? std::vector<std::string>{"PRN", "PRN"} : std::vector<std::string>{"PRN"};
     EXPECT_EQ(b.os.opened, expected_opens);
-    if (refused) {
+    if (refused) {  // the retry still creates: a file it cannot make is "denied"
       ASSERT_EQ(b.os.open_modes.size(), 2u);
-      EXPECT_EQ(b.os.open_modes[1], platform::OpenMode::kReadOnly);
+      EXPECT_EQ(b.os.open_modes[1], platform::OpenMode::kReadOnlyCreate);
     }
     EXPECT_TRUE(b.os.closed.empty());
     EXPECT_EQ(b.out(), "");
@@ -513,7 +513,7 @@ TEST_F(OpenChannelTest, ReadOnlyRetrySucceedsThenFirstWriteIsReport47) {
     EXPECT_EQ(ExitOf([&] { c.write(b); }), Status(kStatus47));
     EXPECT_EQ(b.os.opened, (std::vector<std::string>{c.path, c.path}));
     ASSERT_EQ(b.os.open_modes.size(), 2u);
-    EXPECT_EQ(b.os.open_modes[1], platform::OpenMode::kReadOnly);
+    EXPECT_EQ(b.os.open_modes[1], platform::OpenMode::kReadOnlyCreate);  // still creates
     EXPECT_EQ(b.err(), c.err);
     EXPECT_EQ(b.os.written(kFirstOpened), "");
     // The closing after the report still closes the handle.
@@ -1140,6 +1140,11 @@ class ThreadedOs : public HookedOs {
   void Sleep(int milliseconds) override {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
   }
+  std::int64_t Milliseconds() override {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
   void WaitForProcessEnd() override {
     std::unique_lock lock(mutex_);
     waiting_ = true;
@@ -1216,8 +1221,36 @@ TEST_F(ConsoleInterruptTest, WaitsForAStuckWriteAboutASecond) {
   os.BeforeWrite(kFirstOpened, [&] { frame().ConsoleInterrupt(platform::ControlEvent::kBreak); });
   EXPECT_EQ(ExitOf([&] { Write(9, kAsaLine); }), Status(1));
   EXPECT_EQ(os.sleeps, 1000);
+  EXPECT_EQ(os.clock, 1000);
   EXPECT_TRUE(os.closed.empty());
   EXPECT_EQ(err(), "quavex: error (200): program aborting due to control-BREAK event\r\n");
+}
+
+// The end of the run never waits for ever: with standard output and error on
+// a pipe that nobody reads, the record in flight, the report line and the
+// owed line feed are each given up after about a second, and the run ends
+// with the event's status. (The fake throws at a write that would wait for
+// ever, and at a wait of a minute.)
+TEST_F(ConsoleInterruptTest, EachWriteOfTheEndIsGivenUpAfterASecond) {
+  frame().OpenChannel(0, "CON");
+  Write(0, kAsaLine);  // its LF is owed to the closing
+  os.Stick(kStdout);
+  os.Stick(kStderr);
+  EXPECT_EQ(ExitOf([&] { frame().ConsoleInterrupt(platform::ControlEvent::kInterrupt); }),
+            Status(0));
+  EXPECT_EQ(os.clock, 3000);
+  EXPECT_EQ(err(), "");
+}
+
+// A failure's report lines to a stuck standard error: each given up after
+// about a second, and the run ends with the report's status.
+TEST_F(FrameTest, AFailureReportToAStuckStreamIsGivenUp) {
+  frame().OpenChannel(9, "PRN");
+  os.FailWrites(kFirstOpened, ENOSPC);
+  os.Stick(kStderr);
+  EXPECT_EQ(ExitOf([&] { Write(9, kAsaLine); }), Status(kStatus38));
+  EXPECT_EQ(os.clock, 2000);  // the system's line and the report line
+  EXPECT_EQ(os.closed, std::vector<Handle>{kFirstOpened});
 }
 
 // A statement that the main thread begins once the interruption has started
@@ -1524,6 +1557,113 @@ TEST_F(Quav5And6Test, FileThatCannotBeOpenedIsAReportNamingTheFullPath) {
     ASSERT_EQ(b.os.open_modes.size(), 1u);
     EXPECT_EQ(b.os.open_modes[0], c.mode);
   }
+}
+
+// A blank QUAV5 or QUAV6 names no file: its open fails as "not found".
+TEST_F(Quav5And6Test, BlankNameIsNotFound) {
+  const std::pair<const char*, Step> cases[] = {
+      {"QUAV5",
+       [](Bench& b) {
+         std::int32_t value = 0;
+         b.ReadInteger(&value);
+       }},
+      {"QUAV6", [](Bench& b) { b.Say(6, {"abc"}); }},
+  };
+  for (const auto& [variable, statement] : cases) {
+    SCOPED_TRACE(variable);
+    Bench b;
+    b.os.SetEnv(variable, "  ");
+    EXPECT_EQ(ExitOf([&] { statement(b); }), Status(kStatus29));
+    EXPECT_EQ(b.os.opened, std::vector<std::string>{""});
+    EXPECT_EQ(b.err(), ErrorLine(kFileNotFoundError) +
+                           "quavex: severe (29): file not found, unit " +
+                           std::string(variable).substr(4) + ", file \r\n");
+  }
+}
+
+// --- One writer per file ---
+
+using OneWriterTest = FrameTest;
+constexpr platform::FileId kSharedFile{1, 77};
+
+struct OneWriterCase {
+  const char* what;
+  Step set_up;     // the standard streams and settings that reach kSharedFile
+  Step statement;  // the statement whose open is refused
+  std::string report;
+};
+
+// An open that would make a writer of a file that another channel or a
+// standard stream reads or writes, or that another setting names, is
+// refused with report 30 before it empties or writes anything; a reader is
+// refused a file that is being written. The refused handle is closed.
+TEST_F(OneWriterTest, AnOpenThatWouldShareAWriterIsRefusedUntouched) {
+  using platform::StandardStream;
+  auto standard = [](StandardStream stream, bool appends, const char* variable, const char* path) {
+    return [=](Bench& b) {
+      b.os.SetStandardFile(stream, kSharedFile, appends);
+      if (variable != nullptr) b.os.SetEnv(variable, "f.txt");
+      b.os.SetFile(path, kSharedFile);
+    };
+  };
+  auto settings = [](const char* variable, const char* value, const char* path) {
+    return [=](Bench& b) {
+      b.os.SetEnv("QUAV6", "f.txt");
+      b.os.SetEnv(variable, value);
+      b.os.SetFile("/cwd/f.txt", kSharedFile);
+      b.os.SetFile(path, kSharedFile);
+    };
+  };
+  const Step say = [](Bench& b) { b.Say(6, {"abc"}); };
+  const Step print = [](Bench& b) { b.frame().OpenChannel(9, "PRN"); };
+  const Step read = [](Bench& b) {
+    std::int32_t value = 0;
+    b.ReadInteger(&value);
+  };
+  const std::string screen_file = "open failure, unit 6, file /cwd/f.txt";
+  const std::string printer = "open failure, unit 9, file PRN";
+  const OneWriterCase cases[] = {
+      {"QUAV6 names the answers on standard input",
+       standard(StandardStream::kInput, false, "QUAV6", "/cwd/f.txt"), say, screen_file},
+      {"QUAV6 names the file that QUAV5 reads", settings("QUAV5", "f.txt", "/cwd/f.txt"), say,
+       screen_file},
+      {"QUAV6 names the printer file", settings("QUA_PRINTER", " printout.txt ", "printout.txt"),
+       say, screen_file},
+      {"the printer file is standard output",
+       standard(StandardStream::kOutput, false, nullptr, "PRN"), print, printer},
+      {"the printer file is standard error",
+       standard(StandardStream::kError, false, nullptr, "PRN"), print, printer},
+      {"QUAV5 names standard output, appended to",
+       standard(StandardStream::kOutput, true, "QUAV5", "/cwd/f.txt"), read,
+       "open failure, unit 5, file /cwd/f.txt"},
+  };
+  for (const OneWriterCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bench b;
+    c.set_up(b);
+    EXPECT_EQ(ExitOf([&] { c.statement(b); }), Status(kStatus30));
+    EXPECT_EQ(b.err(), ErrorLine(platform::ErrorNumbers().in_use) +
+                           "quavex: severe (30): " + c.report + "\r\n");
+    EXPECT_TRUE(b.os.emptied.empty());
+    EXPECT_EQ(b.os.written(kFirstOpened), "");
+    EXPECT_EQ(b.os.closed, std::vector<Handle>{kFirstOpened});
+  }
+}
+
+// Writers that all append share a file (standard output opened with ">>"
+// and the printer file); the screen's file, no one else's, is emptied once
+// the open is allowed, and the printer file never.
+TEST_F(OneWriterTest, AppendersShareAndTheScreensFileIsEmptied) {
+  os.SetStandardFile(platform::StandardStream::kOutput, kSharedFile, true);
+  os.SetFile("PRN", kSharedFile);
+  os.SetEnv("QUAV6", "f.txt");
+  frame().OpenChannel(9, "PRN");
+  Write(9, kAsaLine);
+  frame().CloseChannel(9);
+  EXPECT_EQ(printer(), "TABLE\r\n");
+  Say(6, {"abc"});
+  EXPECT_EQ(os.emptied, std::vector<Handle>{OpenedHandle(1)});
+  EXPECT_EQ(os.written(OpenedHandle(1)), " abc\r\n");
 }
 
 // --- The pause read and the answer reads, as the frame sees them ---

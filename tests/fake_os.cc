@@ -31,6 +31,7 @@ platform::ReadOutcome FakeOs::Read(platform::Handle handle, char* buffer, std::s
 
 int FakeOs::Write(platform::Handle handle, const char* data, std::size_t size) {
   if (handle == platform::kNoHandle) return EBADF;
+  if (stuck_.count(handle) != 0) throw WaitedForEver{};
   auto it = write_errors_.find(handle);
   if (it != write_errors_.end()) {
     int error = it->second.first;
@@ -40,6 +41,33 @@ int FakeOs::Write(platform::Handle handle, const char* data, std::size_t size) {
   written_[handle].append(data, size);
   writes_[handle].emplace_back(data, size);
   return 0;
+}
+
+int FakeOs::WriteWithin(platform::Handle handle, const char* data, std::size_t size,
+                        int milliseconds) {
+  if (milliseconds != platform::kNoTimeLimit && stuck_.count(handle) != 0) {
+    clock += milliseconds;
+    return platform::ErrorNumbers().timed_out;
+  }
+  return Write(handle, data, size);
+}
+
+void FakeOs::Sleep(int milliseconds) {
+  sleeps += milliseconds;
+  clock += milliseconds;
+  if (clock > 60'000) throw std::runtime_error("a wait without end");
+}
+
+std::optional<platform::StreamFile> FakeOs::FileOf(platform::Handle handle) {
+  auto it = handle_files_.find(handle);
+  if (it == handle_files_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<platform::FileId> FakeOs::FileAt(const std::string& path) {
+  auto it = files_.find(path);
+  if (it == files_.end()) return std::nullopt;
+  return it->second;
 }
 
 int FakeOs::Close(platform::Handle handle) {
@@ -82,13 +110,22 @@ platform::OpenOutcome FakeOs::NextOpen(const std::string& what) {
 
 platform::OpenOutcome FakeOs::Open(const std::string& path, platform::OpenMode mode) {
   open_modes.push_back(mode);
-  return NextOpen(path);
+  if (path.empty()) {  // as the system answers an empty name
+    opened.push_back(path);
+    return {platform::kNoHandle, kFileNotFoundError};
+  }
+  platform::OpenOutcome outcome = NextOpen(path);
+  auto file = files_.find(path);
+  if (outcome.handle != platform::kNoHandle && file != files_.end()) {
+    handle_files_[outcome.handle] = {file->second, mode == platform::OpenMode::kWriteAppendCreate};
+  }
+  return outcome;
 }
 
+// The printer is the file named "PRN" when a test gives it one.
 platform::OpenOutcome FakeOs::OpenPrinter(bool read_only) {
-  open_modes.push_back(read_only ? platform::OpenMode::kReadOnly
-                                 : platform::OpenMode::kWriteAppendCreate);
-  return NextOpen("PRN");
+  return Open("PRN", read_only ? platform::OpenMode::kReadOnlyCreate
+                               : platform::OpenMode::kWriteAppendCreate);
 }
 
 platform::OpenOutcome FakeOs::OpenConsole(bool read_only) {

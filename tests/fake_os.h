@@ -89,9 +89,24 @@ class FakeOs : public platform::Os {
     standard_closed_[static_cast<std::size_t>(stream)] = true;
   }
   void SetType(platform::Handle handle, platform::StreamType type) { types_[handle] = type; }
+  // The file that `path` reaches (opens of it are that file), and the file
+  // behind a standard stream.
+  void SetFile(const std::string& path, platform::FileId file) { files_[path] = file; }
+  void SetStandardFile(platform::StandardStream stream, platform::FileId file, bool appends) {
+    handle_files_[StandardHandle(stream)] = {file, appends};
+  }
+  // A stream that takes nothing, as a full pipe that nobody reads: a write
+  // with a time limit waits it out on the clock; a write without one would
+  // wait for ever, and throws.
+  void Stick(platform::Handle handle) { stuck_[handle] = true; }
+  struct WaitedForEver : std::runtime_error {
+    WaitedForEver() : std::runtime_error("a write waited for ever") {}
+  };
   void SetEnv(const std::string& name, std::string value) { env_[name] = std::move(value); }
 
   std::vector<platform::Handle> closed;
+  std::vector<platform::Handle> emptied;
+  std::int64_t clock = 0;  // milliseconds; Sleep and timed-out writes move it on
   std::vector<platform::Handle> closed_at_fault;
   std::vector<std::pair<platform::Handle, std::size_t>> seeks;
   std::vector<std::string> opened;  // paths, "PRN" for the printer
@@ -102,12 +117,20 @@ class FakeOs : public platform::Os {
   // platform::Os
   platform::ReadOutcome Read(platform::Handle handle, char* buffer, std::size_t size) override;
   int Write(platform::Handle handle, const char* data, std::size_t size) override;
+  int WriteWithin(platform::Handle handle, const char* data, std::size_t size,
+                  int milliseconds) override;
   int Close(platform::Handle handle) override;
   int CloseAtFault(platform::Handle handle) override;
   int SeekBack(platform::Handle handle, std::size_t bytes) override;
   bool IsTerminal(platform::Handle handle) override;
   platform::StreamType TypeOf(platform::Handle handle) override;
   platform::OpenOutcome Open(const std::string& path, platform::OpenMode mode) override;
+  int Empty(platform::Handle handle) override {
+    emptied.push_back(handle);
+    return 0;
+  }
+  std::optional<platform::StreamFile> FileOf(platform::Handle handle) override;
+  std::optional<platform::FileId> FileAt(const std::string& path) override;
   platform::OpenOutcome OpenPrinter(bool read_only) override;
   platform::OpenOutcome OpenConsole(bool read_only) override;  // opened as "CON"
   platform::OpenOutcome OpenReportFile(const char* path) override;
@@ -116,7 +139,9 @@ class FakeOs : public platform::Os {
   std::string FullPath(const std::string& name) override { return "/cwd/" + name; }
   std::optional<std::string> ErrorText(int error) override;
   void Yield() override { ++yields; }
-  void Sleep(int milliseconds) override { sleeps += milliseconds; }
+  // A wait of a minute stands for one that never ends.
+  void Sleep(int milliseconds) override;
+  std::int64_t Milliseconds() override { return clock; }
   // A thread that would wait for the end of the process for good: the test
   // goes on from where it was called.
   void WaitForProcessEnd() override { throw WaitingForTheEnd{}; }
@@ -139,6 +164,9 @@ class FakeOs : public platform::Os {
   std::map<platform::Handle, int> close_errors_;
   std::map<platform::Handle, bool> terminals_;
   std::map<platform::Handle, platform::StreamType> types_;
+  std::map<std::string, platform::FileId> files_;
+  std::map<platform::Handle, platform::StreamFile> handle_files_;
+  std::map<platform::Handle, bool> stuck_;
   std::map<std::string, std::string> env_;
   std::deque<int> open_errors_;
   std::optional<int> seek_error_;
