@@ -143,6 +143,25 @@ class InterruptionTest(FaultCase):
                 self.assertGreater(e.long_table_cut(printed[:-1], self.notices), 0)
 
 
+class StuckStreamTest(FaultCase):
+
+    @e.posix_only("a pipe write that Wine cannot cancel")
+    def test_control_c_ends_the_run_when_nobody_reads_the_output(self):
+        # Standard output and error on one pipe that nobody reads: the record
+        # in flight, the report and the owed LF are each given up after about
+        # a second, and the run ends with control-C's status.
+        proc = self.start(e.base_env(), stderr=subprocess.STDOUT)
+        proc.stdin.write(answers("2", *LONG_TABLE))
+        proc.stdin.flush()
+        time.sleep(1.5)  # the pipe fills and the table's write blocks
+        os.kill(proc.pid, signal.SIGINT)
+        try:
+            status = proc.wait(timeout=15)
+        except subprocess.TimeoutExpired:
+            self.fail("the run did not end while nobody read its output")
+        self.assertEqual(status, 0)
+
+
 class ClosedStandardStreamTest(FaultCase):
     """A standard stream closed by the parent stays closed: the files the
     program opens must not take its place. Started in a session of its own,
@@ -188,6 +207,32 @@ class ClosedStandardStreamTest(FaultCase):
                            0xC000002A & 0xFF)
             self.assertEqual(self.read(dialogue), self.screen().questions().bytes())
 
+    @e.posix_only("descriptor numbers and /proc are Linux's")
+    def test_a_closed_standard_descriptor_stays_taken(self):
+        # With 0 and 1 closed, the answers file, the screen's file and the
+        # printer command's pipe take other numbers: 0 and 1 stay /dev/null,
+        # and the command does not inherit the screen's file as its output.
+        fds = self.tmp.join("fds")
+        job = self.tmp.join("job")
+        command = self.script("printer", f'ls -l /proc/$PPID/fd > "{fds}"\n'
+                                         f'cat > "{job}"; echo MARK')
+        answers_file = self.tmp.join("answers")
+        with open(answers_file, "wb") as f:
+            f.write(answers("1", "0", "1", "3", "", "2"))
+        dialogue = self.tmp.join("dialogue")
+        result = self.run_without("0<&- 1>&-", None, e.base_env(
+            QUAV5=answers_file, QUAV6=dialogue, QUA_PRINTER=f"|{command}"))
+        self.assertRun(result, b"")
+        self.assertEqual(self.read(dialogue), self.screen().printer_cycle().bytes())
+        self.assertEqual(self.read(job), e.table_bytes(0, 1, 3, self.notices))
+        links = {}
+        for line in self.read(fds).decode().splitlines():
+            parts = line.split()
+            if "->" in parts:
+                links[parts[parts.index("->") - 1]] = parts[parts.index("->") + 1]
+        self.assertEqual(links.get("0"), "/dev/null", links)
+        self.assertEqual(links.get("1"), "/dev/null", links)
+
     def test_standard_input_closed_is_a_read_error(self):
         result = self.run_without("0<&-", None, e.base_env())
         self.assertRun(result, self.screen().banner().destination().bytes(),
@@ -197,26 +242,154 @@ class ClosedStandardStreamTest(FaultCase):
 
 
 class OneWriterPerFileTest(FaultCase):
-    """A file written by one channel is refused to another channel."""
+    """A file that one channel or standard stream writes is refused to
+    another channel, whatever the name that reaches it, and the refusal
+    comes before anything of the file is emptied or overwritten."""
 
-    def test_keyboard_and_screen_on_one_file(self):
-        path = self.tmp.join("both")
-        result = e.run(b"", env=e.base_env(QUAV5=path, QUAV6=path), timeout=20)
-        self.assertRun(result, b"",
-                       e.system_line("sharing violation")
-                       + report_line(f"severe (30): open failure, unit 5, file {e.full_path(path)}"),
-                       0xC000001E & 0xFF)
+    OPEN_FAILURE = 0xC000001E & 0xFF
+
+    def run_with(self, env, stdin=b"", stdout=None, stderr=None, timeout=20):
+        """Runs the program with the given files as its standard streams (a
+        pipe for each output not given; bytes for the input are put in a file
+        of their own); returns what the pipes received."""
+        if isinstance(stdin, bytes):
+            with open(self.put("input", stdin), "rb") as f:
+                return self.run_with(env, f, stdout, stderr, timeout)
+        proc = subprocess.run(e.command(), stdin=stdin,
+                              stdout=stdout if stdout is not None else subprocess.PIPE,
+                              stderr=stderr if stderr is not None else subprocess.PIPE,
+                              env=env, timeout=timeout)
+        return e.Result(proc.stdout or b"", proc.stderr or b"", proc.returncode)
+
+    def refusal(self, unit, name):
+        return (e.system_line("sharing violation")
+                + report_line(f"severe (30): open failure, unit {unit}, file {name}"))
+
+    def put(self, name, data):
+        path = self.tmp.join(name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def test_the_answers_on_standard_input_are_not_the_screens_file(self):
+        names = ["answers"] if e.WINDOWS else ["answers", "/proc/self/fd/0"]
+        for name in names:
+            with self.subTest(name):
+                kept = answers("2", "0", "1", "3", "2")
+                path = self.put("answers", kept)
+                setting = path if name == "answers" else name
+                with open(path, "rb") as stdin:
+                    result = self.run_with(e.base_env(QUAV6=setting), stdin=stdin)
+                self.assertRun(result, b"", self.refusal(6, e.full_path(setting)),
+                               self.OPEN_FAILURE)
+                self.assertEqual(self.read(path), kept)
+
+    def test_standard_output_is_not_read_as_the_answers(self):
+        path = self.tmp.join("out")
+        with open(path, "wb") as stdout:
+            result = self.run_with(e.base_env(QUAV5=path), stdout=stdout)
+        self.assertRun(result, b"", self.refusal(5, e.full_path(path)), self.OPEN_FAILURE)
         self.assertEqual(self.read(path), self.screen().banner().destination().bytes())
 
-    def test_screen_and_printer_on_one_file(self):
+    def test_standard_output_is_not_the_screens_file(self):
+        path = self.tmp.join("out")
+        with open(path, "wb") as stdout:
+            result = self.run_with(e.base_env(QUAV6=path), stdout=stdout)
+        self.assertRun(result, b"", self.refusal(6, e.full_path(path)), self.OPEN_FAILURE)
+        self.assertEqual(self.read(path), b"")
+
+    @e.posix_only("/dev/stdout and /dev/stderr are names of Linux")
+    def test_the_printer_is_not_a_standard_stream_that_overwrites(self):
+        cycle = answers("1", "0", "1", "3", "", "2")
+        # Standard output: the printer's open is refused after the questions.
+        path = self.tmp.join("f1")
+        with open(path, "wb") as stdout:
+            result = self.run_with(e.base_env(QUA_PRINTER="/dev/stdout"), cycle, stdout=stdout)
+        self.assertRun(result, b"", self.refusal(9, "PRN"), self.OPEN_FAILURE)
+        self.assertEqual(self.read(path), self.screen().questions().bytes())
+        # Standard error: the reports stay whole in the file.
+        path = self.tmp.join("f6")
+        with open(path, "wb") as stderr:
+            result = self.run_with(e.base_env(QUA_PRINTER="/dev/stderr"), cycle, stderr=stderr)
+        self.assertRun(result, self.screen().questions().bytes(), b"", self.OPEN_FAILURE)
+        self.assertEqual(self.read(path), self.refusal(9, "PRN"))
+
+    @e.posix_only("a Windows handle writes at its own position, even one opened for >>")
+    def test_appending_writers_share_a_file(self):
+        # Standard output opened with >> and the printer file (appended to):
+        # neither overwrites the other.
+        path = self.put("shared", b"earlier\n")
+        with open(path, "ab") as stdout:
+            result = self.run_with(e.base_env(QUA_PRINTER=path),
+                                   answers("1", "0", "1", "3", "", "2"), stdout=stdout)
+        self.assertRun(result, b"")
+        questions = self.screen().questions().paper().bytes()
+        self.assertEqual(self.read(path),
+                         b"earlier\n" + questions + e.table_bytes(0, 1, 3, self.notices)
+                         + self.screen().printer_cycle().bytes()[len(questions):])
+
+    def test_keyboard_and_screen_on_one_file(self):
+        # A file with answers in it is refused to the screen before it is
+        # emptied; a file that does not exist yet is the screen's until the
+        # keyboard asks for it, and holds what the screen wrote.
         path = self.tmp.join("both")
+        result = e.run(b"", env=e.base_env(QUAV5=path, QUAV6=path), timeout=20)
+        self.assertRun(result, b"", self.refusal(5, e.full_path(path)), self.OPEN_FAILURE)
+        self.assertEqual(self.read(path), self.screen().banner().destination().bytes())
+        kept = answers("2", "0", "1", "3", "2")
+        self.put("both", kept)
+        result = e.run(b"", env=e.base_env(QUAV5=path, QUAV6=path), timeout=20)
+        self.assertRun(result, b"", self.refusal(6, e.full_path(path)), self.OPEN_FAILURE)
+        self.assertEqual(self.read(path), kept)
+
+    def test_screen_and_printer_on_one_file(self):
+        # An earlier printout is not emptied by the screen's open.
+        path = self.put("both", b"earlier printout\r\n")
         result = e.run(answers("1", "0", "1", "3", "", "2"),
                        env=e.base_env(QUAV6=path, QUA_PRINTER=path), timeout=20)
-        self.assertRun(result, b"",
-                       e.system_line("sharing violation")
-                       + report_line("severe (30): open failure, unit 9, file PRN"),
-                       0xC000001E & 0xFF)
-        self.assertEqual(self.read(path), self.screen().questions().bytes())
+        self.assertRun(result, b"", self.refusal(6, e.full_path(path)), self.OPEN_FAILURE)
+        self.assertEqual(self.read(path), b"earlier printout\r\n")
+
+    @e.posix_only("Windows has no FIFOs in its file system")
+    def test_keyboard_and_screen_on_one_fifo(self):
+        fifo = self.tmp.join("fifo")
+        os.mkfifo(fifo)
+        result = e.run(b"", env=e.base_env(QUAV5=fifo, QUAV6=fifo), timeout=20)
+        self.assertRun(result, b"", self.refusal(6, fifo), self.OPEN_FAILURE)
+
+
+class SettingNameTest(FaultCase):
+    """Names in the settings mean the same on both platforms."""
+
+    def test_a_blank_name_is_not_found(self):
+        for variable, unit in (("QUAV5", 5), ("QUAV6", 6)):
+            with self.subTest(variable):
+                result = e.run(answers("2", "0", "1", "3", "2"),
+                               env=e.base_env(**{variable: " "}), timeout=20)
+                self.assertEqual(result.status, 0xC000001D & 0xFF)
+                self.assertTrue(result.stderr.endswith(report_line(
+                    f"severe (29): file not found, unit {unit}, file ")), result.stderr)
+
+    def test_the_printer_setting_loses_its_outer_blanks(self):
+        job = self.tmp.join("job")
+        command = self.script("printer", f'cat > "{job}"')
+        printout = self.tmp.join("printout")
+        for setting, where in ((f" |{command} ", job), (f" {printout} ", printout)):
+            with self.subTest(setting):
+                result = e.run(answers("1", "0", "1", "3", "", "2"),
+                               env=e.base_env(QUA_PRINTER=setting), timeout=30)
+                self.assertRun(result, self.screen().printer_cycle().bytes())
+                self.assertEqual(self.read(where), e.table_bytes(0, 1, 3, self.notices))
+
+    @e.posix_only("a file system that refuses to create, as Linux's /sys")
+    def test_the_read_only_retry_still_creates(self):
+        # Refused for writing, and then for reading only: "denied", not "not
+        # found" (the retry does not stop creating).
+        result = e.run(answers("2"), env=e.base_env(QUAV6="/sys/probe"), timeout=20)
+        self.assertEqual(result.status, 0xC0000009 & 0xFF)
+        self.assertTrue(result.stderr.endswith(report_line(
+            "severe (9): permission to access file denied, unit 6, file /sys/probe")),
+            result.stderr)
 
 
 class PipedInputTest(FaultCase):
