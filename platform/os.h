@@ -69,11 +69,17 @@ enum class OpenMode {
 };
 
 // A file as the system knows it, whatever its name: its device (volume) and
-// its number there (inode, file index).
+// its number there (inode; file ID, 128 bits on Windows). A device of 0 is
+// one that the system did not say (Wine's handles for the descriptors a
+// Linux parent gave): the number alone then decides.
 struct FileId {
   std::uint64_t device = 0;
   std::uint64_t number = 0;
-  friend bool operator==(const FileId&, const FileId&) = default;
+  std::uint64_t number_high = 0;
+  friend bool operator==(const FileId& a, const FileId& b) {
+    return a.number == b.number && a.number_high == b.number_high &&
+           (a.device == b.device || a.device == 0 || b.device == 0);
+  }
 };
 
 // What a stream writes to or reads from, where it is a file that another name

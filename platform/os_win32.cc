@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
@@ -419,15 +420,20 @@ class Win32Os final : public Os {
     return static_cast<DWORD>(std::min<std::size_t>(size, MAXDWORD));
   }
 
-  // The identity of a disk file (volume serial number and file index).
+  // The identity of a disk file: its volume's serial number and its file ID.
   static std::optional<FileId> IdOf(HANDLE handle) {
-    BY_HANDLE_FILE_INFORMATION info;
-    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info) ||
-        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    FILE_ID_INFO info;
+    FILE_BASIC_INFO basic;
+    if (GetFileType(handle) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandleEx(handle, FileIdInfo, &info, sizeof info) ||
+        (GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) &&
+         (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)) {
       return std::nullopt;
     }
-    return FileId{info.dwVolumeSerialNumber,
-                  (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    std::uint64_t words[2];
+    static_assert(sizeof words == sizeof info.FileId.Identifier);
+    std::memcpy(words, info.FileId.Identifier, sizeof words);
+    return FileId{info.VolumeSerialNumber, words[0], words[1]};
   }
 
   struct PendingWrite {

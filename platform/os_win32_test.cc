@@ -97,6 +97,22 @@ TEST(Win32PipeTest, APipeWhoseWriterHasGoneHasEnded) {
   EXPECT_EQ(SystemOs().Close(reader), 0);
 }
 
+// A write with a time limit to a pipe that nobody reads gives up; until the
+// pipe is full, each is written whole.
+TEST(Win32PipeTest, ATimedWriteGivesUpOnAFullPipe) {
+  HANDLE read_end = nullptr;
+  HANDLE write_end = nullptr;
+  ASSERT_TRUE(CreatePipe(&read_end, &write_end, nullptr, 4096));
+  const auto writer = static_cast<Handle>(reinterpret_cast<std::intptr_t>(write_end));
+  const std::string block(4096, 'x');
+  int error = 0;
+  for (int i = 0; i < 1024 && error == 0; ++i) {  // at most 4 MiB before the pipe is full
+    error = SystemOs().WriteWithin(writer, block.data(), block.size(), 200);
+  }
+  EXPECT_EQ(error, ErrorNumbers().timed_out);
+  CloseHandle(read_end);
+}
+
 TEST(Win32FullPathTest, ANameIsMadeAbsoluteAndNormal) {
   char directory[MAX_PATH];
   const DWORD length = GetCurrentDirectoryA(sizeof directory, directory);

@@ -372,9 +372,9 @@ class SettingNameTest(FaultCase):
 
     def test_the_printer_setting_loses_its_outer_blanks(self):
         job = self.tmp.join("job")
-        command = self.script("printer", f'cat > "{job}"')
         printout = self.tmp.join("printout")
-        for setting, where in ((f" |{command} ", job), (f" {printout} ", printout)):
+        for setting, where in ((f" |{e.PRINTER_STAND_IN} {job} ", job),
+                               (f" {printout} ", printout)):
             with self.subTest(setting):
                 result = e.run(answers("1", "0", "1", "3", "", "2"),
                                env=e.base_env(QUA_PRINTER=setting), timeout=30)
