@@ -86,7 +86,7 @@ struct FileId {
 // can reach too: a regular file, or a FIFO on POSIX.
 struct StreamFile {
   FileId id;
-  bool appends = false;  // every write goes to the end, wherever others wrote
+  bool appends = false;  // every write goes after what others wrote (O_APPEND, a FIFO)
 };
 
 // For the time limit of Os::WriteWithin: none.

@@ -386,8 +386,9 @@ class PosixOs final : public Os {
   std::optional<StreamFile> FileOf(Handle handle) override {
     struct stat st;
     if (fstat(Fd(handle), &st) != 0 || !IsFile(st)) return std::nullopt;
+    // Every write to a FIFO goes after what others wrote, as with O_APPEND.
     const int flags = fcntl(Fd(handle), F_GETFL);
-    return StreamFile{IdOf(st), flags >= 0 && (flags & O_APPEND) != 0};
+    return StreamFile{IdOf(st), S_ISFIFO(st.st_mode) || (flags >= 0 && (flags & O_APPEND) != 0)};
   }
 
   std::optional<FileId> FileAt(const std::string& path) override {

@@ -179,10 +179,12 @@ records::Failure Frame::Connect(Channel& channel, const std::string& name, bool 
     if (outcome.handle == platform::kNoHandle) {
       return {OpenErrorReport(platform::ClassifyOpenError(outcome.error)), outcome.error};
     }
+    // A writer appends where the stream says so: the printer file, or a FIFO.
+    std::optional<platform::StreamFile> file = os_.FileOf(outcome.handle);
     const FileUsers::Use use = for_read || channel.read_only ? FileUsers::Use::kReads
-                               : printer                     ? FileUsers::Use::kAppends
+                               : file && file->appends       ? FileUsers::Use::kAppends
                                                              : FileUsers::Use::kWrites;
-    if (std::optional<platform::StreamFile> file = os_.FileOf(outcome.handle)) {
+    if (file) {
       if (!file_users_.Open(channel.number, file->id, use)) {
         (void)os_.Close(outcome.handle);
         return {kOpenFailure, platform::ErrorNumbers().in_use};

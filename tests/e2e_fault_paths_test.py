@@ -75,6 +75,15 @@ class FaultCase(e.E2ECase):
         self.addCleanup(self.stop, proc)
         return proc
 
+    def status_after(self, proc, sig, timeout, hanging):
+        """Sends `sig`; the status the program then ends with within
+        `timeout` seconds, or the test fails saying `hanging`."""
+        os.kill(proc.pid, sig)
+        try:
+            return proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.fail(hanging)
+
     @staticmethod
     def stop(proc):
         if proc.poll() is None:
@@ -154,11 +163,8 @@ class StuckStreamTest(FaultCase):
         proc.stdin.write(answers("2", *LONG_TABLE))
         proc.stdin.flush()
         time.sleep(1.5)  # the pipe fills and the table's write blocks
-        os.kill(proc.pid, signal.SIGINT)
-        try:
-            status = proc.wait(timeout=15)
-        except subprocess.TimeoutExpired:
-            self.fail("the run did not end while nobody read its output")
+        status = self.status_after(proc, signal.SIGINT, 15,
+                                   "the run did not end while nobody read its output")
         self.assertEqual(status, 0)
 
 
@@ -328,6 +334,14 @@ class OneWriterPerFileTest(FaultCase):
                          b"earlier\n" + questions + e.table_bytes(0, 1, 3, self.notices)
                          + self.screen().printer_cycle().bytes()[len(questions):])
 
+    @e.posix_only("/dev/stdout is a name of Linux")
+    def test_writers_share_a_pipe(self):
+        # Every write to a pipe goes after the others': the screen's file may
+        # be the pipe that standard output is.
+        result = e.run(answers("2", "0", "1", "3", "2"), env=e.base_env(QUAV6="/dev/stdout"),
+                       timeout=20)
+        self.assertRun(result, self.screen().screen_cycle(0, 1, 3).bytes())
+
     def test_keyboard_and_screen_on_one_file(self):
         # A file with answers in it is refused to the screen before it is
         # emptied; a file that does not exist yet is the screen's until the
@@ -479,11 +493,8 @@ class PrinterCommandTest(FaultCase):
         self.assertTrue(out.until(expected, timeout=30), bytes(out.data))
         self.assertTrue(e.wait_for(lambda: os.path.exists(pid_file)
                                  and os.path.getsize(pid_file) > 0, timeout=10))
-        os.kill(proc.pid, signal.SIGSEGV)
-        try:
-            status = proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.fail("the program waited for the printer command")
+        status = self.status_after(proc, signal.SIGSEGV, 10,
+                                   "the program waited for the printer command")
         self.assertEqual(status, 157)
         # The command holds the other ends of the pipes while it lingers: read
         # what has come, without waiting for the pipes to end.
