@@ -16,6 +16,7 @@ JOBS  ?= $(shell nproc)
 # run under Wine, their unit tests built from GoogleTest's sources).
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix file
 APT_PACKAGES := python3-pexpect python3-mpmath python3-iapws tmux cups cups-client cups-bsd \
+                cups-filters poppler-utils lintian \
                 man-db groff dpkg-dev clang-format locales wine wine64 googletest \
                 $(WINDOWS_PACKAGES)
 SOURCES = $(shell git ls-files '*.cc' '*.h')
@@ -41,8 +42,12 @@ install_missing = missing=""; for p in $(1); do \
 
 deps:
 	@$(call install_missing,$(APT_PACKAGES))
-	@# The Japanese manual page is chosen and shown under a Japanese locale.
-	@locale -a | grep -qix 'ja_JP.utf8' || localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
+	@# The Japanese manual page is chosen and shown under a Japanese locale,
+	@# listed in /etc/locale.gen so that it lasts: a locale made by localedef
+	@# alone is lost when a package install regenerates the locale archive.
+	@grep -qx 'ja_JP.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null || \
+	  { echo 'ja_JP.UTF-8 UTF-8' >> /etc/locale.gen && locale-gen >/dev/null; }
+	@locale -a | grep -qix 'ja_JP.utf8' || locale-gen >/dev/null
 
 package: $(BUILD)/morvandelquistor
 	cd $(BUILD) && cpack -G DEB >/dev/null

@@ -123,9 +123,9 @@ class Dialogue {
     return AskChoice(PromptPitch, kReenterPitch, 1, 3);
   }
 
-  int OpenReportChannel(std::int32_t destination) {
+  int OpenReportChannel(std::int32_t destination, std::string_view job_title) {
     if (destination == 1) {
-      frame_.OpenChannel(kPrinterChannel, "PRN");
+      frame_.OpenChannel(kPrinterChannel, "PRN", job_title);
       EmptyLine();
       Prompt(PromptPaper);
       frame_.PauseRead();
@@ -145,7 +145,7 @@ class Dialogue {
     float tmax = 0;
     AskBounds(&tmin, &tmax);
     std::int32_t pitch_number = AskPitch();
-    int report_channel = OpenReportChannel(destination);
+    int report_channel = OpenReportChannel(destination, JobTitle(tmin, tmax, pitch_number));
     ChannelSink sink(frame_, report_channel);
     table::TableGenerator(sink, tmin, tmax, pitch_number);
     frame_.CloseChannel(report_channel);
@@ -162,6 +162,13 @@ class Dialogue {
 bool BoundIsUsable(float bound) {
   // NaN fails both comparisons; -2^31 itself fits.
   return bound >= -2147483648.0f && bound < 2147483648.0f;
+}
+
+std::string JobTitle(float tmin, float tmax, std::int32_t pitch_number) {
+  constexpr std::string_view kPitches[] = {"0.1", "1.0", "10.0"};
+  auto whole = [](float bound) { return std::to_string(static_cast<std::int32_t>(bound)); };
+  return "morvandelquistor " + whole(tmin) + " to " + whole(tmax) + " deg C, pitch " +
+         std::string(kPitches[pitch_number - 1]);
 }
 
 void DialogueLoop(runtime::Frame& frame) { Dialogue(frame).Run(); }

@@ -3,6 +3,9 @@
 // calculation or the end.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "runtime/frame.h"
 
 namespace dialogue {
@@ -13,5 +16,10 @@ void DialogueLoop(runtime::Frame& frame);
 // Whether a bound can make a table: finite, with a truncation toward zero
 // that fits a 32-bit signed integer.
 bool BoundIsUsable(float bound);
+
+// The title of a printed table's job: the program, the bounds in whole
+// degrees as the table takes them (truncated toward zero) and the pitch,
+// "morvandelquistor -10 to 50 deg C, pitch 0.1". The bounds are usable.
+std::string JobTitle(float tmin, float tmax, std::int32_t pitch_number);
 
 }  // namespace dialogue

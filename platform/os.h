@@ -34,6 +34,10 @@ struct ReadOutcome {
 struct OpenOutcome {
   Handle handle = kNoHandle;
   int error = 0;  // OS error number when `handle` is kNoHandle
+  // A job for the print spooler, whose page printers start a new sheet for
+  // a line feed after the table's last page eject: the job ends at its last
+  // record, without the line feed that the close would pay.
+  bool spooled = false;
 };
 
 // Error numbers that the layers above need to recognise, in the platform's
@@ -136,8 +140,9 @@ class Os {
   // The file a name reaches now, or nothing (no such file, or not a file).
   virtual std::optional<FileId> FileAt(const std::string& path) = 0;
   // Opens what stands for the printer (platform/printer_setting.h);
-  // `read_only` is the second attempt after access was refused.
-  virtual OpenOutcome OpenPrinter(bool read_only) = 0;
+  // `read_only` is the second attempt after access was refused. A spooler
+  // is given `job_title` as the job's title (ASCII).
+  virtual OpenOutcome OpenPrinter(bool read_only, std::string_view job_title) = 0;
   // Opens the console by its name, for a process without a standard output
   // (on POSIX the controlling terminal, on Windows "CON").
   virtual OpenOutcome OpenConsole(bool read_only) = 0;

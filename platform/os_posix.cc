@@ -108,6 +108,21 @@ OpenOutcome SpawnWithPipe(const std::vector<std::string>& words) {
   return {HandleOf(fds[1]), 0};
 }
 
+// The spooler's command for one table:
+//   -s          no "request id is ..." on our standard output, the dialogue's;
+//   -o cpi=11   11 characters an inch, so that the table's 78 columns make one
+//               printed line on A4 and on Letter through the standard text
+//               filter (at its default of 10, A4 takes 77 within its margins);
+//   -t title    the job's title, which a PDF printer names its file after.
+std::vector<std::string> SpoolerCommand(std::string_view job_title) {
+  std::vector<std::string> words = {"lp", "-s", "-o", "cpi=11"};
+  if (!job_title.empty()) {
+    words.emplace_back("-t");
+    words.emplace_back(job_title);
+  }
+  return words;
+}
+
 // ASCII reads the same in Shift-JIS and UTF-8.
 bool IsAscii(const char* data, std::size_t size) {
   for (std::size_t i = 0; i < size; ++i) {
@@ -398,12 +413,15 @@ class PosixOs final : public Os {
   }
 
   // The printer of QUA_PRINTER (platform/printer_setting.h); the system's
-  // own is the spooler's `lp -s`.
-  OpenOutcome OpenPrinter(bool read_only) override {
+  // own is the spooler's `lp`.
+  OpenOutcome OpenPrinter(bool read_only, std::string_view job_title) override {
     PrinterSetting setting = ReadPrinterSetting(GetEnv("QUA_PRINTER"));
     switch (setting.kind) {
-      // -s: no "request id is ..." on our standard output, which is the dialogue's.
-      case PrinterSetting::Kind::kSystemPrinter: return SpawnWithPipe({"lp", "-s"});
+      case PrinterSetting::Kind::kSystemPrinter: {
+        OpenOutcome job = SpawnWithPipe(SpoolerCommand(job_title));
+        job.spooled = true;
+        return job;
+      }
       case PrinterSetting::Kind::kCommand: return SpawnWithPipe(SplitOnBlanks(setting.text));
       case PrinterSetting::Kind::kPath: break;
     }

@@ -318,7 +318,8 @@ class Win32Os final : public Os {
 
   // The printer of QUA_PRINTER (platform/printer_setting.h); the system's
   // own is the device "PRN".
-  OpenOutcome OpenPrinter(bool read_only) override {
+  OpenOutcome OpenPrinter(bool read_only,
+                          std::string_view /*job_title: a device has none*/) override {
     PrinterSetting setting = ReadPrinterSetting(GetEnv("QUA_PRINTER"));
     switch (setting.kind) {
       case PrinterSetting::Kind::kSystemPrinter:

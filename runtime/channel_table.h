@@ -38,6 +38,7 @@ struct Channel {
   platform::StreamType stream_type = platform::StreamType::kUnknown;
   bool is_terminal = false;
   bool read_only = false;
+  bool spooled = false;  // a spooler's job: the close pays no owed line feed
   records::CarriageControl carriage = records::CarriageControl::kList;
   DeviceLink* link = nullptr;
   records::RecordBuffer buffer;

@@ -146,9 +146,10 @@ bool Frame::IsStandardHandle(platform::Handle handle) const {
 }
 
 records::Failure Frame::Connect(Channel& channel, const std::string& name, bool for_read,
-                                bool create) {
+                                bool create, std::string_view job_title) {
   using platform::StandardStream;
   channel.read_only = false;
+  channel.spooled = false;
   const Device device = DeviceOf(name);
   const platform::Handle standard_output = Standard(StandardStream::kOutput);
   if (device == Device::kConsoleOut ||
@@ -161,7 +162,7 @@ records::Failure Frame::Connect(Channel& channel, const std::string& name, bool 
     // without a standard output.
     const bool printer = device == Device::kPrinter;
     auto open = [&](bool read_only) {
-      if (printer) return os_.OpenPrinter(read_only);
+      if (printer) return os_.OpenPrinter(read_only, job_title);
       if (device == Device::kConsole) return os_.OpenConsole(read_only);
       using platform::OpenMode;
       OpenMode mode = read_only ? (create ? OpenMode::kReadOnlyCreate : OpenMode::kReadOnly)
@@ -200,6 +201,7 @@ records::Failure Frame::Connect(Channel& channel, const std::string& name, bool 
       }
     }
     channel.handle = outcome.handle;
+    channel.spooled = outcome.spooled;
   }
   channel.name = name;
   Describe(channel);
@@ -254,14 +256,14 @@ void Frame::Join(Channel& channel) {
   channels_used_.store(true);
 }
 
-void Frame::OpenChannel(int number, std::string_view requested) {
+void Frame::OpenChannel(int number, std::string_view requested, std::string_view job_title) {
   Channel& channel = FindChannel(number);
   if (channel.connected) {
     Release(channel);
     return;
   }
   std::string name(TrimBlanks(requested.substr(0, kMaxNameLength)));
-  if (records::Failure failure = Connect(channel, name, false, true)) {
+  if (records::Failure failure = Connect(channel, name, false, true, job_title)) {
     FailOpen(channel, name, failure);
   }
   channel.carriage = records::CarriageControl::kAsa;
@@ -277,7 +279,11 @@ records::Failure Frame::CloseSteps(Channel& channel, Closing closing) {
   };
   // At the end of the run, the owed line feed may wait about a second.
   const int limit = closing == Closing::kNormal ? platform::kNoTimeLimit : kEndingWriteMilliseconds;
-  if (channel.carriage == records::CarriageControl::kAsa && channel.link != nullptr) {
+  if (channel.spooled && channel.link != nullptr) {
+    // The job ends at its last record: a page printer would start a blank
+    // sheet for the line feed after the table's last page eject.
+    channel.link->line.state = records::LineState::Fresh;
+  } else if (channel.carriage == records::CarriageControl::kAsa && channel.link != nullptr) {
     if (records::Failure settle =
             records::SettleOwedLine(os_, channel.link->line, channel.handle, limit)) {
       failed(settle.os_error);

@@ -49,7 +49,8 @@ class Frame {
 
   // Opens the report channel (ASA carriage control, blanks null, status
   // unknown) on a device name: "CON", "PRN", ... Returns only on success.
-  void OpenChannel(int channel, std::string_view name);
+  // A print spooler takes `job_title` as the title of the table's job.
+  void OpenChannel(int channel, std::string_view name, std::string_view job_title = {});
   void CloseChannel(int channel);
 
   // --- Ends of the run. ---
@@ -99,7 +100,8 @@ class Frame {
   void Join(Channel& channel);
   // Connects `channel` to `name` (devices or files); a failed open comes back
   // as its report number with the OS error.
-  records::Failure Connect(Channel& channel, const std::string& name, bool for_read, bool create);
+  records::Failure Connect(Channel& channel, const std::string& name, bool for_read, bool create,
+                           std::string_view job_title = {});
   bool IsStandardHandle(platform::Handle handle) const;
   platform::Handle Standard(platform::StandardStream stream) const {
     return standard_handles_[static_cast<std::size_t>(stream)];

@@ -521,6 +521,23 @@ TEST_F(OpenChannelTest, ReadOnlyRetrySucceedsThenFirstWriteIsReport47) {
   }
 }
 
+// A job for the spooler ends at its last record: its close pays no owed line
+// feed (a page printer would start a blank sheet for it). The job's title
+// reaches the printer's open.
+TEST_F(OpenChannelTest, ASpooledJobEndsAtItsLastRecord) {
+  os.printer_is_spooler = true;
+  frame().OpenChannel(9, "PRN", "morvandelquistor 0 to 1 deg C, pitch 10.0");
+  Write(9, kAsaLine);
+  frame().CloseChannel(9);
+  EXPECT_EQ(printer(), "TABLE\r");
+  EXPECT_EQ(os.job_titles, std::vector<std::string>{"morvandelquistor 0 to 1 deg C, pitch 10.0"});
+  // The next table, to the screen, starts on a fresh line.
+  frame().OpenChannel(0, "CON");
+  Write(0, kAsaLine);
+  frame().CloseChannel(0);
+  EXPECT_EQ(out(), "TABLE\r\n");
+}
+
 // A second cycle opens its channel afresh: the printer's line state is new.
 TEST_F(FrameTest, SecondCycleStartsAfresh) {
   frame().OpenChannel(0, "CON");

@@ -45,6 +45,11 @@ _TOOLS = ("cupsd", "lp", "lpadmin", "lpstat", "cupsreject", "cupsaccept",
           "cupsdisable", "cupsenable")
 TOOLS = {name: shutil.which(name, path=_SEARCH_PATH) for name in _TOOLS}
 GZIPTOANY = "/usr/lib/cups/filter/gziptoany"
+# The standard text filter (cups-filters) and a PDF printer's driver, for
+# paper as an ordinary office printer makes it; poppler reads the result.
+TEXTTOPDF = "/usr/lib/cups/filter/texttopdf"
+PDF_PPD = "/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd"
+POPPLER = {name: shutil.which(name) for name in ("pdfinfo", "pdftotext")}
 
 
 def missing_cups():
@@ -144,6 +149,8 @@ class PrivateScheduler:
         for name in ("root", "spool", "cache", "state", "tmp", "log", "devices"):
             os.mkdir(self.path(name))
         os.chmod(self.path("devices"), 0o755)
+        # The filters (user lp) make their temporary files here.
+        os.chmod(self.path("tmp"), 0o1777)
         self.files_conf = os.path.join(self.root, "cups-files.conf")
         self.daemon_conf = os.path.join(self.root, "cupsd.conf")
         with open(self.files_conf, "w") as f:
@@ -268,6 +275,15 @@ class PrivateScheduler:
         self.checked("lpadmin", "-p", name, "-E", "-v", f"file://{device}", "-P", self.ppd)
         return device
 
+    def add_pdf_queue(self, name, page_size):
+        """A queue with the standard text filter and a PDF printer's driver
+        on a file: device, on paper of `page_size`; returns the device's
+        path (the PDF lands there)."""
+        device = self.path(f"devices/{name}")
+        self.checked("lpadmin", "-p", name, "-E", "-v", f"file://{device}", "-P", PDF_PPD,
+                     "-o", f"PageSize={page_size}")
+        return device
+
     def job_ids(self, queue, which):
         """The ids of the queue's jobs of `which` kind (all, completed,
         not-completed), in increasing order."""
@@ -376,9 +392,12 @@ class SpooledTableTest(CupsCase):
         self.wait_completed(queue, jobs)
         table = e.table_bytes(0, 100, 2, self.notices)
         self.assertEqual(self.read(printer_file), table)
-        self.assertEqual(self.scheduler.job_data(jobs[0]), table)
+        # The job ends at the last page eject: the LF that the close pays a
+        # file would start a blank sheet on a page printer.
+        self.assertEqual(table[-3:], b"\x0c\r\n")
+        self.assertEqual(self.scheduler.job_data(jobs[0]), table[:-1])
         # The pass-through queue hands the device the very same bytes.
-        self.assertEqual(self.read(device), table)
+        self.assertEqual(self.read(device), table[:-1])
 
     def test_two_tables_are_two_jobs(self):
         queue, device = self.new_queue()
@@ -388,8 +407,8 @@ class SpooledTableTest(CupsCase):
         jobs = self.scheduler.job_ids(queue, "all")
         self.assertEqual(len(jobs), 2, jobs)
         self.wait_completed(queue, jobs)
-        first = e.table_bytes(0, 1, 3, self.notices)
-        second = e.table_bytes(20, 30, 2, self.notices)
+        first = e.table_bytes(0, 1, 3, self.notices)[:-1]
+        second = e.table_bytes(20, 30, 2, self.notices)[:-1]
         self.assertEqual([self.scheduler.job_data(job) for job in jobs], [first, second])
         # The file: device is rewritten by each job: the second one is left.
         self.assertEqual(self.read(device), second)
@@ -405,12 +424,86 @@ class SpooledTableTest(CupsCase):
         self.assertEqual(self.scheduler.job_ids(queue, "not-completed"), jobs)
         self.assertEqual(self.scheduler.job_ids(queue, "completed"), [])
         self.assertFalse(os.path.exists(device))
-        table = e.table_bytes(0, 100, 2, self.notices)
+        table = e.table_bytes(0, 100, 2, self.notices)[:-1]
         self.assertEqual(self.scheduler.job_data(jobs[0]), table)
         # Resumed, the queue prints the held job as it was received.
         self.scheduler.checked("cupsenable", queue)
         self.wait_completed(queue, jobs)
         self.assertEqual(self.read(device), table)
+
+
+def printed_lines(table):
+    """The lines with something on them, page by page, that a table's bytes
+    make on paper: pages end at a form feed, lines at a CR."""
+    pages = table.split(b"\x0c")
+    if not pages[-1].strip(b"\r\n"):
+        pages.pop()  # what follows the last page eject
+    return [sum(1 for line in page.split(b"\r") if line.strip(b"\n ")) for page in pages]
+
+
+class PaperTest(CupsCase):
+    """A table printed as an ordinary office printer prints it: the standard
+    text filter makes a PDF, on A4 and on Letter. Each line of the table is
+    one printed line, each page of the table one sheet, with none blank, and
+    the job is titled after the table."""
+
+    @classmethod
+    def setUpClass(cls):
+        missing = [path for path in (TEXTTOPDF, PDF_PPD) if not os.path.exists(path)]
+        missing += [name for name, path in POPPLER.items() if path is None]
+        if missing:
+            raise unittest.SkipTest("missing: " + ", ".join(missing))
+        super().setUpClass()
+
+    def new_pdf_queue(self, page_size):
+        CupsCase.queues += 1
+        name = f"morv_pdf_{CupsCase.queues}"
+        return name, self.scheduler.add_pdf_queue(name, page_size)
+
+    def pdf_of(self, device):
+        with open(device, "rb") as f:
+            data = f.read()
+        path = self.tmp.join("job.pdf")
+        with open(path, "wb") as f:
+            f.write(data[data.index(b"%PDF"):])  # after the driver's job-language header
+        return path
+
+    @staticmethod
+    def poppler(tool, *args):
+        return subprocess.run([POPPLER[tool], *args], capture_output=True, check=True,
+                              timeout=30).stdout.decode("utf-8", "replace")
+
+    def lines_per_sheet(self, pdf):
+        """The lines of text on each sheet, told apart by their height on the
+        sheet (the filter's font has no text mapping that pdftotext could
+        spell out, so the words themselves come out as codes)."""
+        sheets = []
+        for page in self.poppler("pdftotext", "-bbox", pdf, "-").split("<page ")[1:]:
+            heights = {round(float(y), 1) for y in re.findall(r'<word [^>]*yMin="([\d.]+)"', page)}
+            sheets.append(len(heights))
+        return sheets
+
+    def test_each_line_is_one_printed_line_and_no_sheet_is_blank(self):
+        tables = [("0", "1", "3", "0 to 1 deg C, pitch 10.0"),
+                  ("-10.5", "120", "2", "-10 to 120 deg C, pitch 1.0"),
+                  ("0", "199", "1", "0 to 199 deg C, pitch 0.1")]
+        for page_size, size_name in (("A4", "A4"), ("Letter", "letter")):
+            for tmin, tmax, pitch, title in tables:
+                with self.subTest(page_size=page_size, tmin=tmin, tmax=tmax, pitch=pitch):
+                    queue, device = self.new_pdf_queue(page_size)
+                    result = self.print_run(answers("1", tmin, tmax, pitch, "", "2"), queue)
+                    self.assertRun(result, self.screen().printer_cycle().bytes())
+                    jobs = self.scheduler.job_ids(queue, "all")
+                    self.wait_completed(queue, jobs, timeout=60)
+                    table = self.scheduler.job_data(jobs[0])
+                    pdf = self.pdf_of(device)
+                    info = dict(line.split(":", 1) for line in
+                                self.poppler("pdfinfo", pdf).splitlines() if ":" in line)
+                    self.assertEqual(info["Title"].strip(), "morvandelquistor " + title)
+                    self.assertIn(f"({size_name})", info["Page size"])
+                    expected = printed_lines(table)
+                    self.assertEqual(int(info["Pages"]), len(expected))
+                    self.assertEqual(self.lines_per_sheet(pdf), expected)
 
 
 class RefusedJobTest(CupsCase):
