@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/os.h"
+#include "runtime/command_line.h"
 
 namespace runtime {
 namespace {
@@ -61,8 +62,12 @@ bool ConsoleWantsUnicode(platform::Os& os) {
          platform::ConsoleNeedsUnicode();
 }
 
-void StartRun(MainRoutine main_routine) {
+void StartRun(MainRoutine main_routine, int argc, const char* const* argv) {
   platform::Os& os = platform::SystemOs();
+  if (std::optional<std::string_view> answer = CommandLineAnswer(argc, argv)) {
+    const platform::Handle out = os.StandardHandle(platform::StandardStream::kOutput);
+    platform::ExitProcess(os.Write(out, answer->data(), answer->size()) == 0 ? 0 : 1);
+  }
   static Frame frame(os, platform::ExitProcess);
   g_frame = &frame;
   // Rounding to nearest on binary64 for the whole run, before anything else.

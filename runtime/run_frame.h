@@ -13,7 +13,9 @@ using MainRoutine = void (*)(Frame& frame);
 
 // Sets up the run on the real OS and calls `main_routine`, which ends the run
 // itself; should it return, every channel is closed and the status is 0.
-[[noreturn]] void StartRun(MainRoutine main_routine);
+// The command line is ignored but for --help and --version, which are
+// answered on the standard output instead (runtime/command_line.h).
+[[noreturn]] void StartRun(MainRoutine main_routine, int argc, const char* const* argv);
 
 // An environment switch: true when set and its value begins with t, T, y or
 // Y, or is decimal digits only and not 0 in value.

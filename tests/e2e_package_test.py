@@ -12,6 +12,7 @@ Run from tests/: python3 -m unittest -v e2e_package_test
 """
 
 import glob
+import gzip
 import os
 import re
 import shutil
@@ -23,8 +24,12 @@ import e2e_support as e
 
 SOURCE_DIR = os.environ.get("MORV_SOURCE_DIR",
                             os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-MAN_PAGE = "usr/share/man/man1/morvandelquistor.1"
-JA_MAN_PAGE = "usr/share/man/ja/man1/morvandelquistor.1"
+MAN_PAGE = "usr/share/man/man1/morvandelquistor.1.gz"
+JA_MAN_PAGE = "usr/share/man/ja/man1/morvandelquistor.1.gz"
+DOCS = ["usr/share/doc/morvandelquistor/copyright",
+        "usr/share/doc/morvandelquistor/changelog.gz"]
+FILES = ["usr/bin/morvandelquistor", MAN_PAGE, JA_MAN_PAGE, *DOCS]
+LINTIAN = shutil.which("lintian")
 
 
 def project_version():
@@ -72,16 +77,35 @@ class PackageTest(e.E2ECase):
         self.assertEqual(self.field("Version"), version)
         self.assertEqual(self.field("Architecture"), "amd64")
         self.assertRegex(self.field("Depends"), r"^libc6 \(>= [0-9.]+\)$")
-        self.assertEqual(self.field("Suggests"), "cups-bsd | lpr")
+        self.assertEqual(self.field("Suggests"), "cups-client")  # the one with lp
 
-    def test_contents_are_the_program_and_its_two_manual_pages(self):
+    def test_contents_are_the_program_its_manual_pages_and_its_documents(self):
         listing = subprocess.run(["dpkg-deb", "-c", self.package], capture_output=True,
                                  check=True).stdout.decode()
         files = sorted(line.split()[-1] for line in listing.splitlines()
                        if not line.startswith("d"))
-        self.assertEqual(files, sorted(["./usr/bin/morvandelquistor", "./" + MAN_PAGE,
-                                        "./" + JA_MAN_PAGE]))
+        self.assertEqual(files, sorted("./" + name for name in FILES))
         self.assertTrue(os.access(os.path.join(self.root, "usr/bin/morvandelquistor"), os.X_OK))
+        # Compressed as Debian does (gzip -9n): no name and no time in the
+        # header, the best compression.
+        for name in (MAN_PAGE, JA_MAN_PAGE, DOCS[1]):
+            with self.subTest(name), open(os.path.join(self.root, name), "rb") as f:
+                header = f.read(10)
+                self.assertEqual(header[:3], b"\x1f\x8b\x08")
+                self.assertEqual(header[3], 0)  # no file name
+                self.assertEqual(header[4:8], b"\0\0\0\0")  # no time
+                self.assertEqual(header[8], 2)  # maximum compression
+        with gzip.open(os.path.join(self.root, DOCS[1]), "rt") as f:
+            self.assertTrue(f.readline().startswith(f"morvandelquistor ({project_version()}) "))
+
+    @unittest.skipIf(LINTIAN is None, "lintian is not installed (make test installs it)")
+    def test_lintian_finds_no_error_and_no_warning(self):
+        done = subprocess.run([LINTIAN, "--no-tag-display-limit", self.package],
+                              capture_output=True, timeout=300)
+        tags = [line for line in done.stdout.decode().splitlines()
+                if line.startswith(("E:", "W:"))]
+        self.assertEqual(tags, [])
+        self.assertEqual(done.returncode, 0, done.stderr)
 
     def test_cmake_install_puts_the_same_files_under_a_prefix(self):
         prefix = self.tmp.join("prefix")
@@ -89,13 +113,33 @@ class PackageTest(e.E2ECase):
                         prefix], capture_output=True, check=True, timeout=120)
         installed = sorted(os.path.relpath(os.path.join(d, f), prefix)
                            for d, _, names in os.walk(prefix) for f in names)
-        self.assertEqual(installed, sorted(["bin/morvandelquistor", "share/man/man1/morvandelquistor.1",
-                                            "share/man/ja/man1/morvandelquistor.1"]))
-        for page in ("man1", "ja/man1"):
-            with open(os.path.join(prefix, "share/man", page, "morvandelquistor.1"), "rb") as a, \
-                 open(os.path.join(self.root, "usr/share/man", page, "morvandelquistor.1"),
-                      "rb") as b:
+        self.assertEqual(installed, sorted(os.path.relpath(name, "usr") for name in FILES))
+        for name in FILES[1:]:
+            with open(os.path.join(prefix, os.path.relpath(name, "usr")), "rb") as a, \
+                 open(os.path.join(self.root, name), "rb") as b:
                 self.assertEqual(a.read(), b.read())
+
+    def test_a_plain_configure_needs_no_googletest(self):
+        # The program alone: the tests are the presets' (cmake --preset).
+        build = self.tmp.join("plain")
+        done = subprocess.run(["cmake", "-S", SOURCE_DIR, "-B", build,
+                               "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON"],
+                              capture_output=True, timeout=300)
+        self.assertEqual(done.returncode, 0, done.stderr.decode())
+        with open(os.path.join(build, "CMakeCache.txt")) as f:
+            self.assertIn("BUILD_TESTING:BOOL=OFF", f.read())
+
+    def test_help_and_version(self):
+        program = os.path.join(self.root, "usr/bin/morvandelquistor")
+        for argument, start in (("--version", f"morvandelquistor {project_version()}\n"),
+                                ("--help", "Usage: morvandelquistor [--help | --version]\n")):
+            with self.subTest(argument):
+                done = subprocess.run([program, argument], capture_output=True,
+                                      stdin=subprocess.DEVNULL, env=e.base_env(), timeout=30)
+                self.assertEqual((done.returncode, done.stderr), (0, b""))
+                self.assertTrue(done.stdout.decode().startswith(start), done.stdout)
+                if argument == "--version":
+                    self.assertEqual(done.stdout.decode(), start)
 
     def test_installed_program_runs_a_dialogue(self):
         program = os.path.join(self.root, "usr/bin/morvandelquistor")
