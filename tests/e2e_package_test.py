@@ -159,19 +159,33 @@ class PackageTest(e.E2ECase):
     def test_manual_pages_render_without_warnings_and_say_it_all(self):
         words = ["QUA_PRINTER", "QUA_CONSOLE_UTF8", "QUAV0", "QUAV5", "QUAV6",
                  "QUA_NOERROR_DIALOGS", "QUA_IGNORE_EXCEPTIONS", "QUA_RUN_FLAWED_PENTIUM",
-                 "quavex: severe (29): file not found, unit 9, file PRN", "lp -s"]
+                 "quavex: severe (29): file not found, unit 9, file PRN",
+                 "lp -s -o cpi=11 -t", "--help", "--version",
+                 # what the program does where a reader could guess otherwise
+                 "101419.105093.", "2147483584", "-2147483648", "1d1", "-0.5"]
         cases = [
             (MAN_PAGE, "C.UTF-8", ["NAME", "ENVIRONMENT", "EXIT STATUS", "DIAGNOSTICS", "FILES",
                                   "EXAMPLES", "saturation vapour pressure"]),
             (JA_MAN_PAGE, "ja_JP.UTF-8", ["名前", "環境変数", "終了ステータス", "診断", "ファイル", "例",
-                                     "飽和水蒸気圧"]),
+                                     "飽和水蒸気圧", "メニューに戻る"]),
         ]
         for page, lang, headings in cases:
             with self.subTest(page=page):
                 text, warnings = self.render(page, lang)
                 self.assertEqual(warnings, "")
+                # Japanese lines break between any two characters.
+                joined = re.sub(r"\s*\n\s*", "", text)
                 for word in words + headings:
-                    self.assertIn(word, text)
+                    self.assertTrue(word in text or word in joined, word)
+
+    def test_japanese_sentences_have_no_stray_blanks(self):
+        # A line end inside a Japanese sentence must not become a blank
+        # (「非数 (NaN) で 表示されます」); "|コマンド 引数" is the syntax itself.
+        text, _ = self.render(JA_MAN_PAGE, "ja_JP.UTF-8")
+        japanese = "[\u3000-\u30ff\u4e00-\u9fff\uff00-\uffef]"
+        stray = [match.group() for match in re.finditer(f"{japanese} +{japanese}", text)
+                 if match.group() != "ド 引"]
+        self.assertEqual(stray, [])
 
     def test_japanese_page_is_the_one_a_japanese_locale_finds(self):
         manpath = os.path.join(self.root, "usr/share/man")
