@@ -394,10 +394,9 @@ class SpooledTableTest(CupsCase):
         self.assertEqual(self.read(printer_file), table)
         # The job ends at the last page eject: the LF that the close pays a
         # file would start a blank sheet on a page printer.
-        self.assertEqual(table[-3:], b"\x0c\r\n")
-        self.assertEqual(self.scheduler.job_data(jobs[0]), table[:-1])
+        self.assertEqual(self.scheduler.job_data(jobs[0]), e.spooled_job(table))
         # The pass-through queue hands the device the very same bytes.
-        self.assertEqual(self.read(device), table[:-1])
+        self.assertEqual(self.read(device), e.spooled_job(table))
 
     def test_two_tables_are_two_jobs(self):
         queue, device = self.new_queue()
@@ -407,8 +406,8 @@ class SpooledTableTest(CupsCase):
         jobs = self.scheduler.job_ids(queue, "all")
         self.assertEqual(len(jobs), 2, jobs)
         self.wait_completed(queue, jobs)
-        first = e.table_bytes(0, 1, 3, self.notices)[:-1]
-        second = e.table_bytes(20, 30, 2, self.notices)[:-1]
+        first = e.spooled_job(e.table_bytes(0, 1, 3, self.notices))
+        second = e.spooled_job(e.table_bytes(20, 30, 2, self.notices))
         self.assertEqual([self.scheduler.job_data(job) for job in jobs], [first, second])
         # The file: device is rewritten by each job: the second one is left.
         self.assertEqual(self.read(device), second)
@@ -424,7 +423,7 @@ class SpooledTableTest(CupsCase):
         self.assertEqual(self.scheduler.job_ids(queue, "not-completed"), jobs)
         self.assertEqual(self.scheduler.job_ids(queue, "completed"), [])
         self.assertFalse(os.path.exists(device))
-        table = e.table_bytes(0, 100, 2, self.notices)[:-1]
+        table = e.spooled_job(e.table_bytes(0, 100, 2, self.notices))
         self.assertEqual(self.scheduler.job_data(jobs[0]), table)
         # Resumed, the queue prints the held job as it was received.
         self.scheduler.checked("cupsenable", queue)

@@ -475,7 +475,7 @@ class PrinterCommandTest(FaultCase):
                        env=e.base_env(QUA_PRINTER=None, PATH=bindir + ":/usr/bin:/bin"),
                        timeout=30)
         self.assertRun(result, self.screen().printer_cycle().bytes())
-        self.assertEqual(self.read(job), e.table_bytes(0, 100, 2, self.notices))
+        self.assertEqual(self.read(job), e.spooled_job(e.table_bytes(0, 100, 2, self.notices)))
 
     @e.posix_only("Wine turns a SIGSEGV sent from outside into a failed call, not an exception")
     def test_processor_fault_does_not_wait_for_the_printer_command(self):

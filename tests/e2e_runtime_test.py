@@ -68,22 +68,29 @@ class PrinterDeviceTest(e.E2ECase):
 
     @e.posix_only("the spooler's lp stands for the printer on Linux only")
     def test_lp_on_path_receives_each_table_as_one_job(self):
-        # A stand-in `lp` that files every job it is given.
+        # A stand-in `lp` that files every job it is given, with its arguments.
         bindir = self.tmp.join("bin")
         os.mkdir(bindir)
         jobs = self.tmp.join("jobs")
         os.mkdir(jobs)
         lp = os.path.join(bindir, "lp")
         with open(lp, "w") as f:
-            f.write(f'#!/bin/sh\nexec cat > "$(mktemp {jobs}/job.XXXXXX)"\n')
+            f.write(f'#!/bin/sh\njob="$(mktemp {jobs}/job.XXXXXX)"\n'
+                    'printf "%s\\n" "$@" > "$job.args"\nexec cat > "$job"\n')
         os.chmod(lp, 0o755)
         env = e.base_env(QUA_PRINTER=None, PATH=bindir + ":/usr/bin:/bin")
         result = e.run(answers("1", "0", "1", "3", "", "1", "1", "20", "30", "2", "", "2"),
                        env=env)
         self.assertRun(result, self.screen().printer_cycle().printer_cycle().bytes())
-        contents = sorted(self.read(os.path.join(jobs, name)) for name in os.listdir(jobs))
-        self.assertEqual(contents, sorted([e.table_bytes(0, 1, 3, self.notices),
-                                           e.table_bytes(20, 30, 2, self.notices)]))
+        names = [name for name in os.listdir(jobs) if not name.endswith(".args")]
+        jobs_read = sorted((self.read(os.path.join(jobs, name)),
+                            self.read(os.path.join(jobs, name + ".args")).decode())
+                           for name in names)
+        expected = sorted(
+            (e.spooled_job(e.table_bytes(tmin, tmax, pitch, self.notices)),
+             f"-s\n-o\ncpi=11\n-t\nmorvandelquistor {tmin} to {tmax} deg C, pitch {step}\n")
+            for tmin, tmax, pitch, step in ((0, 1, 3, "10.0"), (20, 30, 2, "1.0")))
+        self.assertEqual(jobs_read, expected)
 
     def test_command_printer_receives_the_table(self):
         out = self.tmp.join("printed")

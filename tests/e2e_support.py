@@ -428,6 +428,13 @@ def table_bytes(tmin, tmax, pitch, notices):
     return asa_bytes(table_records(tmin, tmax, pitch, notices[pitch]))
 
 
+def spooled_job(table):
+    """What the spooler's `lp` receives of a table: the job ends at the last
+    page eject, without the LF that the close pays a device or a file."""
+    assert table.endswith(b"\x0c\r\n"), table[-20:]
+    return table[:-1]
+
+
 # --- The dialogue's bytes on channel 6 (list carriage control) ---
 
 ERASE = b" \x1b[2J\r\n"
