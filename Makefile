@@ -8,7 +8,7 @@
 #
 # Each build is a CMake preset (CMakePresets.json): release (build/), bench
 # (build/), asan-ubsan (build-test/), debug (build-debug/), windows-x64
-# (build-win64/), windows-x86 (build-win32/).
+# (build-win64/), windows-x86 (build-win32/), linux-i686 (build-i686/).
 
 BUILD := build
 JOBS  ?= $(shell nproc)
@@ -18,7 +18,7 @@ WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix file
 APT_PACKAGES := python3-pexpect python3-mpmath python3-iapws tmux cups cups-client cups-bsd \
                 cups-filters poppler-utils lintian \
                 man-db groff dpkg-dev clang-format locales wine wine64 googletest \
-                $(WINDOWS_PACKAGES)
+                g++-multilib qemu-user-static $(WINDOWS_PACKAGES)
 SOURCES = $(shell git ls-files '*.cc' '*.h')
 
 .PHONY: all run test deps windows-deps package windows bench format format-check clean
@@ -76,6 +76,10 @@ test: deps format-check package windows
 	MORV_REQUIRE_PACKAGE=1 ctest --preset asan-ubsan -j $(JOBS)
 	cmake --build --preset windows-x64 -j $(JOBS)
 	ctest --preset windows-x64 -j $(JOBS)
+	@# The 32-bit code, run under qemu's user-mode emulator.
+	cmake --preset linux-i686 >/dev/null
+	cmake --build --preset linux-i686 -j $(JOBS)
+	ctest --preset linux-i686
 
 bench:
 	cmake --preset bench >/dev/null

@@ -58,3 +58,9 @@ add_wine_python_tests(
 # pressures and the answer fields checked against mpmath.
 add_wine_python_tests("MORV_BUILD_DIR=${CMAKE_BINARY_DIR}"
   saturation_reference_test field_conversion_reference_test iapws_accuracy_test)
+
+# The pressures where another C library could round differently: this build's
+# against the Linux build's, binary32 for binary32.
+add_wine_python_tests(
+  "MORV_BUILD_DIR=${CMAKE_BINARY_DIR};MORV_REFERENCE_BUILD_DIR=${MORV_LINUX_TOOLS_DIR}"
+  pressure_across_builds_test)

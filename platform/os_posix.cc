@@ -29,6 +29,7 @@
 #include "platform/erase_rendering.h"
 #include "platform/os.h"
 #include "platform/printer_setting.h"
+#include "platform/write_every.h"
 
 extern char** environ;
 
@@ -222,22 +223,20 @@ inline ssize_t WriteCall(Handle handle, const char* data, std::size_t size) {
 #endif
 }
 
-// Writes all bytes, going on after a partial write or a signal. Marked hot,
-// as is every function on the path of a table's records (see the record path in
-// docs/performance.md).
+// Writes all bytes, going on after a partial write or a signal
+// (platform/write_every.h). Marked hot, as is every function on the path of a
+// table's records (see the record path in docs/performance.md).
 [[gnu::hot]] int WriteAll(Handle handle, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = WriteCall(handle, data, size);
-    const int error = n < 0 ? errno : 0;
-    HandOverAnyControlEvent();
-    if (n < 0) {
+  // A write that takes nothing and says nothing wrong: EIO stands for it.
+  return WriteEvery(data, size, EIO, [handle](const char* part, std::size_t length) {
+    for (;;) {
+      const ssize_t n = WriteCall(handle, part, length);
+      const int error = n < 0 ? errno : 0;
+      HandOverAnyControlEvent();
       if (error == EINTR) continue;
-      return error;
+      return WriteStep{n < 0 ? 0 : static_cast<std::size_t>(n), error};
     }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return 0;
+  });
 }
 
 // The standard streams as the process started with them. A closed one gets a

@@ -13,6 +13,7 @@
 #include "platform/erase_rendering.h"
 #include "platform/os.h"
 #include "platform/printer_setting.h"
+#include "platform/write_every.h"
 
 namespace platform {
 namespace {
@@ -105,6 +106,23 @@ LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* exception) {
   return EXCEPTION_CONTINUE_SEARCH;  // not ours: the system's default handling
 }
 
+// The console that TakeConsole changed, and its mode before; read by the
+// process exit, which may run on the control thread.
+std::atomic<HANDLE> g_console{nullptr};
+DWORD g_console_mode_found = 0;
+
+void TakeConsole(HANDLE output) {
+  DWORD mode = 0;
+  if (output == nullptr || !GetConsoleMode(output, &mode)) return;
+  g_console_mode_found = mode;
+  g_console.store(output);
+  SetConsoleMode(output, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+}
+
+void RestoreConsole() {
+  if (HANDLE console = g_console.exchange(nullptr)) SetConsoleMode(console, g_console_mode_found);
+}
+
 }  // namespace win32
 
 namespace {
@@ -117,11 +135,22 @@ struct Started {
   DWORD error = 0;
 };
 
+// An inheritable copy of one of our standard handles, for a printer command;
+// null for a stream we do not have.
+HANDLE InheritableCopy(DWORD stream) {
+  HANDLE ours = GetStdHandle(stream);
+  HANDLE copy = nullptr;
+  if (ours == nullptr || ours == INVALID_HANDLE_VALUE ||
+      !DuplicateHandle(GetCurrentProcess(), ours, GetCurrentProcess(), &copy, 0, TRUE,
+                       DUPLICATE_SAME_ACCESS)) {
+    return nullptr;
+  }
+  return copy;
+}
+
 // Starts `command_line` (its first word the program, no shell) with a pipe on
-// its standard input. Its output goes where ours goes. It runs in a process
-// group of its own, so that control-C reaches only this program: at the
-// interruption's closing the command is given the end of its input and
-// finishes its job, as after any table.
+// its standard input (win32::PrinterCommandStart says how). Its output goes
+// where ours goes.
 Started StartWithPipe(std::string command_line) {
   if (command_line.find_first_not_of(" \t") == std::string::npos) {
     return {INVALID_HANDLE_VALUE, nullptr, ERROR_FILE_NOT_FOUND};
@@ -134,25 +163,41 @@ Started StartWithPipe(std::string command_line) {
   }
   // Only the read end goes to the command.
   SetHandleInformation(write_end, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = read_end;
-  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  HANDLE output = InheritableCopy(STD_OUTPUT_HANDLE);
+  HANDLE error = InheritableCopy(STD_ERROR_HANDLE);
+  win32::CommandStart start = win32::PrinterCommandStart(read_end, output, error);
   PROCESS_INFORMATION process = {};
-  const BOOL started =
-      CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, TRUE, CREATE_NEW_PROCESS_GROUP,
-                     nullptr, nullptr, &startup, &process);
-  const DWORD error = started ? 0 : GetLastError();
-  CloseHandle(read_end);
+  const BOOL started = CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, TRUE,
+                                      start.flags, nullptr, nullptr, &start.startup, &process);
+  const DWORD failure = started ? 0 : GetLastError();
+  for (HANDLE handle : {read_end, output, error}) {
+    if (handle != nullptr) CloseHandle(handle);
+  }
   if (!started) {
     CloseHandle(write_end);
-    return {INVALID_HANDLE_VALUE, nullptr, error};
+    return {INVALID_HANDLE_VALUE, nullptr, failure};
   }
   CloseHandle(process.hThread);
   return {write_end, process.hProcess, 0};
 }
+
+}  // namespace
+
+namespace win32 {
+
+CommandStart PrinterCommandStart(HANDLE input, HANDLE output, HANDLE error) {
+  CommandStart start = {DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP, {}};
+  start.startup.cb = sizeof start.startup;
+  start.startup.dwFlags = STARTF_USESTDHANDLES;
+  start.startup.hStdInput = input;
+  start.startup.hStdOutput = output;
+  start.startup.hStdError = error;
+  return start;
+}
+
+}  // namespace win32
+
+namespace {
 
 class Win32Os final : public Os {
  public:
@@ -160,11 +205,7 @@ class Win32Os final : public Os {
     standard_[0] = HandleOf(GetStdHandle(STD_INPUT_HANDLE));
     standard_[1] = HandleOf(GetStdHandle(STD_OUTPUT_HANDLE));
     standard_[2] = HandleOf(GetStdHandle(STD_ERROR_HANDLE));
-    // A console shows the screen erase only with its escape sequences on.
-    DWORD mode = 0;
-    if (GetConsoleMode(Win(standard_[1]), &mode)) {
-      SetConsoleMode(Win(standard_[1]), mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-    }
+    win32::TakeConsole(Win(standard_[1]));
   }
 
   // The last error is read after every ReadFile, a successful one included:
@@ -464,25 +505,18 @@ class Win32Os final : public Os {
     return outcome;
   }
 
-  // Hands `size` units to `write` (a call of the system that says how many it
-  // took) until all are taken: 0, or the system's error.
-  template <typename Unit, typename Write>
-  static int WriteEvery(const Unit* data, std::size_t size, Write write) {
-    while (size > 0) {
-      DWORD done = 0;
-      if (!write(data, Clamp(size), &done)) return static_cast<int>(GetLastError());
-      data += done;
-      size -= done;
-    }
-    return 0;
-  }
-
   // One WriteFile for the whole record, repeated only if the system takes
-  // part of it.
+  // part of it (platform/write_every.h); a call that takes nothing and says
+  // nothing wrong is the failed write ERROR_WRITE_FAULT.
   static int WriteAll(Handle handle, const char* data, std::size_t size) {
-    return WriteEvery(data, size, [handle](const char* part, DWORD length, DWORD* done) {
-      return WriteFile(Win(handle), part, length, done, nullptr);
-    });
+    return WriteEvery(data, size, ERROR_WRITE_FAULT,
+                      [handle](const char* part, std::size_t length) {
+                        DWORD done = 0;
+                        if (!WriteFile(Win(handle), part, Clamp(length), &done, nullptr)) {
+                          return WriteStep{0, static_cast<int>(GetLastError())};
+                        }
+                        return WriteStep{done, 0};
+                      });
   }
 
   // A write to a rendered handle: the erase made to home the cursor, and the
@@ -492,9 +526,13 @@ class Win32Os final : public Os {
     if (handle != unicode_handle_) return WriteAll(handle, text.data(), text.size());
     wide_.clear();
     ShiftJisToUtf16(text, &wide_);
-    return WriteEvery(wide_.data(), wide_.size(),
-                      [handle](const wchar_t* part, DWORD length, DWORD* done) {
-                        return WriteConsoleW(Win(handle), part, length, done, nullptr);
+    return WriteEvery(wide_.data(), wide_.size(), ERROR_WRITE_FAULT,
+                      [handle](const wchar_t* part, std::size_t length) {
+                        DWORD done = 0;
+                        if (!WriteConsoleW(Win(handle), part, Clamp(length), &done, nullptr)) {
+                          return WriteStep{0, static_cast<int>(GetLastError())};
+                        }
+                        return WriteStep{done, 0};
                       });
   }
 
@@ -584,6 +622,9 @@ void CatchProcessorExceptions(void (*handler)(ProcessorException)) {
   SetUnhandledExceptionFilter(win32::OnUnhandledException);
 }
 
-void ExitProcess(std::uint32_t status) { ::ExitProcess(status); }
+void ExitProcess(std::uint32_t status) {
+  if (!g_in_fault.load()) win32::RestoreConsole();
+  ::ExitProcess(status);
+}
 
 }  // namespace platform

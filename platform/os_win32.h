@@ -23,4 +23,25 @@ BOOL WINAPI OnConsoleControl(DWORD type);
 // hands the processor exceptions to the handler, passes others on.
 LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* exception);
 
+// How a printer command is started: without our console (DETACHED_PROCESS),
+// so that none of the console's events (control-C, control-Break, the
+// window's closing) reaches it, and in a process group of its own; its
+// standard handles given explicitly: `input` (the pipe's read end) for its
+// input, `output` and `error` (inheritable copies of ours) for its messages.
+// At the interruption's closing it gets the end of its input and finishes.
+struct CommandStart {
+  DWORD flags;
+  STARTUPINFOA startup;
+};
+CommandStart PrinterCommandStart(HANDLE input, HANDLE output, HANDLE error);
+
+// A console shows the screen erase only with its escape sequences on: where
+// `output` is a console, turns them on, keeping the mode it found. The OS
+// layer does so for the standard output when it starts.
+void TakeConsole(HANDLE output);
+// Gives the console back its mode as it was found; the process exit does so
+// at every end of the run but a processor exception's (no call there that is
+// not needed).
+void RestoreConsole();
+
 }  // namespace platform::win32

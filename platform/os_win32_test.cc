@@ -141,6 +141,45 @@ TEST(Win32ShiftJisTest, CharactersConvertAndStrayBytesShowAsQuestionMarks) {
   }
 }
 
+// --- The console's mode ---
+
+// The escape sequences are turned on for the run, and the console gets back
+// the mode it had. A console exists only under a terminal
+// (e2e_windows_test runs this test under one).
+TEST(Win32ConsoleTest, TheConsoleIsLeftAsItWasFound) {
+  HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (!GetConsoleMode(output, &mode)) GTEST_SKIP() << "no console: run under a terminal";
+  win32::RestoreConsole();  // as the process found it, whatever the layer did at start
+  const DWORD found = ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT;
+  ASSERT_TRUE(SetConsoleMode(output, found));
+  win32::TakeConsole(output);
+  ASSERT_TRUE(GetConsoleMode(output, &mode));
+  EXPECT_EQ(mode, found | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+  win32::RestoreConsole();
+  ASSERT_TRUE(GetConsoleMode(output, &mode));
+  EXPECT_EQ(mode, found);
+}
+
+// --- A printer command: started without the console ---
+
+TEST(Win32PrinterCommandTest, StartedDetachedWithItsHandlesGiven) {
+  HANDLE input = reinterpret_cast<HANDLE>(0x10);
+  HANDLE output = reinterpret_cast<HANDLE>(0x14);
+  HANDLE error = reinterpret_cast<HANDLE>(0x18);
+  const win32::CommandStart start = win32::PrinterCommandStart(input, output, error);
+  // No console: none of its events (control-C, control-Break, the window's
+  // closing) reaches the command.
+  EXPECT_NE(start.flags & DETACHED_PROCESS, 0u);
+  EXPECT_NE(start.flags & CREATE_NEW_PROCESS_GROUP, 0u);
+  EXPECT_EQ(start.flags & (CREATE_NEW_CONSOLE | CREATE_NO_WINDOW), 0u);
+  EXPECT_EQ(start.startup.cb, sizeof start.startup);
+  EXPECT_EQ(start.startup.dwFlags, static_cast<DWORD>(STARTF_USESTDHANDLES));
+  EXPECT_EQ(start.startup.hStdInput, input);
+  EXPECT_EQ(start.startup.hStdOutput, output);
+  EXPECT_EQ(start.startup.hStdError, error);
+}
+
 // --- Console control events, as the system delivers them ---
 
 ControlEvent g_received;

@@ -482,11 +482,21 @@ float SaturationPressure(float celsius) {
   return LibraryPressure(celsius);
 }
 
+// The 32-bit builds (i686) take the one-by-one way only: run under an
+// emulator's AVX2 processor, their vector way gave wrong pressures for all but
+// the first group of each batch, where the 64-bit build's was right, and no
+// 32-bit processor with AVX2 was at hand to tell the emulator's fault from the
+// code's. The one-by-one way is the same on every build by construction.
 bool Supports(PressurePath path) {
+#if defined(__i386__)
+  constexpr bool kVectorWays = false;
+#else
+  constexpr bool kVectorWays = true;
+#endif
   switch (path) {
     case PressurePath::kOneByOne: return true;
-    case PressurePath::kAvx2: return __builtin_cpu_supports("avx2");
-    case PressurePath::kAvx512: return __builtin_cpu_supports("avx512f");
+    case PressurePath::kAvx2: return kVectorWays && __builtin_cpu_supports("avx2");
+    case PressurePath::kAvx512: return kVectorWays && __builtin_cpu_supports("avx512f");
   }
   return false;
 }

@@ -99,6 +99,16 @@ class PrinterDeviceTest(e.E2ECase):
         self.assertRun(result, self.screen().printer_cycle().bytes())
         self.assertEqual(self.read(out), e.table_bytes(0, 100, 2, self.notices))
 
+    def test_command_printer_gets_the_table_and_speaks_on_our_standard_error(self):
+        # On Windows the command is started without the console, its
+        # standard handles given: the table still reaches it, and its
+        # messages still reach our standard error.
+        out = self.tmp.join("printed")
+        env = e.base_env(QUA_PRINTER=f"|{e.PRINTER_STAND_IN} {out} --say printed")
+        result = e.run(answers("1", "0", "100", "2", "", "2"), env=env)
+        self.assertRun(result, self.screen().printer_cycle().bytes(), b"printed\n")
+        self.assertEqual(self.read(out), e.table_bytes(0, 100, 2, self.notices))
+
     def test_cat_as_printer_writes_the_table_before_the_end_menu(self):
         # The command's output goes where ours goes; the close waits for it.
         env = e.base_env(QUA_PRINTER=f"|{e.PRINTER_STAND_IN} --echo")

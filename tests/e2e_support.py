@@ -12,6 +12,8 @@ Environment:
                   binary's directory)
   MORV_RUNNER     a command that runs the executable, for example `wine` for
                   the Windows build (default: none, the executable runs itself)
+  MORV_TOOL_RUNNER  a command that runs the build's tools, `qemu-i386-static`
+                  for the Linux i686 build (default: none)
 """
 
 import dataclasses
@@ -34,6 +36,7 @@ BINARY = os.path.abspath(
 BUILD_DIR = os.environ.get("MORV_BUILD_DIR", os.path.dirname(BINARY))
 PRESSURE_TOOL = os.path.join(BUILD_DIR, "pressure")
 RUNNER = os.environ.get("MORV_RUNNER", "").split()
+TOOL_RUNNER = os.environ.get("MORV_TOOL_RUNNER", "").split()
 # The Windows build, run under Wine: the same bytes, exit statuses (their low
 # 8 bits, as Wine hands them on) and reports, in the system's own words for
 # its errors.
@@ -51,13 +54,15 @@ def command(*arguments):
     return RUNNER + [BINARY, *arguments]
 
 
-def tool_command(build_dir, name, *arguments):
+def tool_command(build_dir, name, *arguments, runner=None):
     """The command line of a test tool built in `build_dir`; a Windows build's
-    tool (NAME.exe) runs through MORV_RUNNER."""
+    tool (NAME.exe) runs through MORV_RUNNER, another through `runner`
+    (default MORV_TOOL_RUNNER: the i686 build's tools, which this machine
+    cannot run itself)."""
     path = os.path.join(build_dir, name)
     if not os.path.exists(path) and os.path.exists(path + ".exe"):
         return RUNNER + [path + ".exe", *arguments]
-    return [path, *arguments]
+    return (TOOL_RUNNER if runner is None else runner) + [path, *arguments]
 
 
 def posix_only(reason):

@@ -1,6 +1,6 @@
 """End-to-end tests of what only the Windows build does, run under Wine: the
-printer device "PRN" opened by name, the console switch on a pipe, and
-control-C at a prompt.
+printer device "PRN" opened by name, the console switch on a pipe,
+control-C at a prompt, and the console's mode given back (under a terminal).
 
 The Wine prefix maps "PRN" through $WINEPREFIX/dosdevices/prn, a symbolic link
 that reaches a file only if that file exists.
@@ -14,6 +14,9 @@ import os
 import signal
 import subprocess
 import unittest
+import xml.etree.ElementTree
+
+import pexpect
 
 import e2e_support as e
 from e2e_support import PRN_NOT_FOUND, answers, report_line
@@ -88,6 +91,28 @@ class ConsoleTest(e.E2ECase):
         self.assertEqual(proc.stdout.read(), b"")
         self.assertEqual(proc.stderr.read(), e.CONTROL_C + b"\r\n")
 
+
+@unittest.skipUnless(e.WINDOWS, "the Windows build's own behaviour")
+class UnderATerminalTest(e.E2ECase):
+    """Wine gives a program started on a terminal a console of its own."""
+
+    def test_the_console_is_left_as_it_was_found(self):
+        # The unit test of the console's mode, which needs a console; its
+        # outcome is read from GoogleTest's report (the console's own output
+        # is drawn with cursor movements).
+        unit_tests = os.path.join(os.path.dirname(e.BINARY), "unit_tests.exe")
+        report = self.tmp.join("report.xml")
+        child = pexpect.spawn(e.RUNNER[0], [*e.RUNNER[1:], unit_tests,
+                                            "--gtest_filter=Win32ConsoleTest.*",
+                                            "--gtest_output=xml:" + e.full_path(report)],
+                              env=dict(os.environ), timeout=120)
+        child.expect(pexpect.EOF)
+        child.close()
+        self.assertEqual(child.exitstatus, 0)
+        cases = xml.etree.ElementTree.parse(report).getroot().findall(".//testcase")
+        self.assertEqual([(case.get("name"), case.get("result"), [child.tag for child in case])
+                          for case in cases],
+                         [("TheConsoleIsLeftAsItWasFound", "completed", [])])
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,10 +1,11 @@
 // A printer command for the end-to-end tests, the same on every platform:
 //
-//   printer_stand_in [--echo] [--exit N] [FILE]
+//   printer_stand_in [--echo] [--say TEXT] [--exit N] [FILE]
 //
 // Reads its standard input to the end and appends every byte to FILE (when
-// given) and to its standard output (--echo); then exits with status N
-// (default 0). Bytes pass unchanged: no line-end translation on Windows.
+// given) and to its standard output (--echo); then writes TEXT and a line
+// feed to its standard error (--say) and exits with status N (default 0).
+// Bytes pass unchanged: no line-end translation on Windows.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,13 +18,17 @@ int main(int argc, char** argv) {
 #ifdef _WIN32
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
 #endif
   bool echo = false;
+  const char* say = nullptr;
   int status = 0;
   const char* path = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--echo") == 0) {
       echo = true;
+    } else if (std::strcmp(argv[i], "--say") == 0 && i + 1 < argc) {
+      say = argv[++i];
     } else if (std::strcmp(argv[i], "--exit") == 0 && i + 1 < argc) {
       status = std::atoi(argv[++i]);
     } else {
@@ -39,5 +44,6 @@ int main(int argc, char** argv) {
   }
   if (file != nullptr && std::fclose(file) != 0) return 2;
   std::fflush(stdout);
+  if (say != nullptr) std::fprintf(stderr, "%s\n", say);
   return status;
 }
