@@ -261,6 +261,14 @@ def f32_bits(x):
     return struct.unpack("<I", struct.pack("<f", x))[0]
 
 
+def f32_from_bits(bits):
+    return struct.unpack("<f", struct.pack("<I", bits))[0]
+
+
+def f64_bits(x):
+    return struct.unpack("<Q", struct.pack("<d", x))[0]
+
+
 def edit_integer(value, width):
     text = str(value)
     return (b"*" * width) if len(text) > width else text.rjust(width).encode("ascii")

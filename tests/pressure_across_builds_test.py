@@ -17,7 +17,6 @@ Run from tests/: python3 -m unittest -v pressure_across_builds_test
 """
 
 import os
-import struct
 import subprocess
 import unittest
 
@@ -25,7 +24,7 @@ import e2e_support as e
 
 LIST = os.path.join(e.SOURCE_DIR, "tests", "data", "near_rounding_boundaries.txt")
 MARGIN_ULPS = 4096
-FLT_MAX = struct.unpack("<f", struct.pack("<I", 0x7F7FFFFF))[0]
+FLT_MAX = e.f32_from_bits(0x7F7FFFFF)
 
 
 def pressures(build_dir, runner=None):
@@ -45,25 +44,14 @@ def pressures(build_dir, runner=None):
     return result
 
 
-def f32(bits):
-    return struct.unpack("<f", struct.pack("<I", bits))[0]
-
-
-def f64(bits):
-    return struct.unpack("<d", struct.pack("<Q", bits))[0]
-
-
-def f64_bits(value):
-    return struct.unpack("<Q", struct.pack("<d", value))[0]
-
-
 def ulps_to_nearest_boundary(pressure_bits, exp_a_bits):
     """Binary64 ulps from exp(a) to the nearer midpoint around its binary32."""
-    pressure = f32(pressure_bits)
-    below = f32(pressure_bits - 1)
-    above = pressure + (pressure - below) if pressure == FLT_MAX else f32(pressure_bits + 1)
+    pressure = e.f32_from_bits(pressure_bits)
+    below = e.f32_from_bits(pressure_bits - 1)
+    above = (pressure + (pressure - below) if pressure == FLT_MAX
+             else e.f32_from_bits(pressure_bits + 1))
     midpoints = ((pressure + below) / 2, (pressure + above) / 2)  # exact in binary64
-    return min(abs(exp_a_bits - f64_bits(m)) for m in midpoints)
+    return min(abs(exp_a_bits - e.f64_bits(m)) for m in midpoints)
 
 
 class NearBoundaryTest(unittest.TestCase):
