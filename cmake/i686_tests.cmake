@@ -1,25 +1,11 @@
 # The tests of the Linux i686 build, run under qemu's user-mode emulator
 # (CMAKE_CROSSCOMPILING_EMULATOR, set by the toolchain file): every unit test
-# as the 32-bit compiler made the code (the two-word wide integers, the vector
-# paths that the emulated processor offers, the layouts, the frame on the fake
-# OS), and the pressures where another C library could round differently,
-# held to the 64-bit Linux build's.
+# as the 32-bit compiler made the code (the two-word wide integers, the
+# pressures one by one, the layouts, the frame on the fake OS), and the
+# pressures where another C library could round differently, held to the
+# 64-bit Linux build's.
 
-# GoogleTest built from the sources that Debian's googletest package ships,
-# for this architecture.
-set(MORV_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources")
-set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-add_subdirectory(${MORV_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-# Its own code is not held to our warnings (g++ 12 warns of a memcpy in
-# <string> there on i686).
-target_compile_options(gtest PRIVATE -Wno-error)
-target_compile_options(gtest_main PRIVATE -Wno-error)
-
-file(GLOB test_support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cc)
-add_executable(unit_tests ${TEST_SOURCES} ${test_support})
-target_link_libraries(unit_tests PRIVATE morv_core gtest gtest_main)
-target_compile_definitions(unit_tests PRIVATE MORV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+# (unit_tests and GoogleTest are defined in CMakeLists.txt.)
 
 # The emulator goes in front of a target's executable.
 add_test(NAME unit_tests COMMAND unit_tests --gtest_brief=1)

@@ -3,16 +3,7 @@
 # tests built by the cross compiler, and the end-to-end tests that drive the
 # program through pipes, the same test files as for the Linux build.
 
-# GoogleTest built from the sources that Debian's googletest package ships.
-set(MORV_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources")
-set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-add_subdirectory(${MORV_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-
-file(GLOB test_support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cc)
-add_executable(unit_tests ${TEST_SOURCES} ${test_support})
-target_link_libraries(unit_tests PRIVATE morv_core gtest gtest_main)
-target_compile_definitions(unit_tests PRIVATE MORV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+# (unit_tests and GoogleTest are defined in CMakeLists.txt.)
 
 set(wine_prefix ${CMAKE_BINARY_DIR}/wineprefix)
 set(wine_environment "WINEPREFIX=${wine_prefix};WINEDEBUG=-all")

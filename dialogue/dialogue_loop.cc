@@ -123,9 +123,10 @@ class Dialogue {
     return AskChoice(PromptPitch, kReenterPitch, 1, 3);
   }
 
-  int OpenReportChannel(std::int32_t destination, std::string_view job_title) {
+  int OpenReportChannel(std::int32_t destination, float tmin, float tmax,
+                        std::int32_t pitch_number) {
     if (destination == 1) {
-      frame_.OpenChannel(kPrinterChannel, "PRN", job_title);
+      frame_.OpenChannel(kPrinterChannel, "PRN", JobTitle(tmin, tmax, pitch_number));
       EmptyLine();
       Prompt(PromptPaper);
       frame_.PauseRead();
@@ -145,7 +146,7 @@ class Dialogue {
     float tmax = 0;
     AskBounds(&tmin, &tmax);
     std::int32_t pitch_number = AskPitch();
-    int report_channel = OpenReportChannel(destination, JobTitle(tmin, tmax, pitch_number));
+    int report_channel = OpenReportChannel(destination, tmin, tmax, pitch_number);
     ChannelSink sink(frame_, report_channel);
     table::TableGenerator(sink, tmin, tmax, pitch_number);
     frame_.CloseChannel(report_channel);

@@ -300,7 +300,8 @@ class PosixOs final : public Os {
     return {static_cast<std::size_t>(n), 0};
   }
 
-  [[gnu::hot]] int Write(Handle handle, const char* data, std::size_t size) override {
+  [[gnu::hot, gnu::always_inline]] int Write(Handle handle, const char* data,
+                                             std::size_t size) override {
     if (handle == utf8_handle_ || handle == erase_handle_) [[unlikely]] {
       return WriteRendered(handle, std::string_view(data, size));
     }

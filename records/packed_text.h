@@ -148,7 +148,8 @@ inline void Stars(std::size_t width, char* out) {
 // to reach the cache). Before blanking it has nine bytes, c[0..8]: the 8 - d
 // integer digits of n, ".", the d fraction digits. A field of at most eight
 // bytes shows only c[1..8], held in a word as byte k = c[k + 1].
-inline void Fixed(bool negative, std::uint64_t n, unsigned decimals, std::size_t width, char* out) {
+[[gnu::always_inline]] inline void Fixed(bool negative, std::uint64_t n, unsigned decimals,
+                                         std::size_t width, char* out) {
   assert(n < kLimit && decimals < kDigits && width >= 1 && width <= kMaxWidth);
   assert(!(negative && n == 0));
   const std::uint64_t digits = Digits(n);
