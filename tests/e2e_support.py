@@ -65,6 +65,17 @@ def tool_command(build_dir, name, *arguments, runner=None):
     return (TOOL_RUNNER if runner is None else runner) + [path, *arguments]
 
 
+def build_tool(name, *arguments):
+    """The command line of a test tool of the build under test (BUILD_DIR, as
+    MORV_BUILD_DIR or the binary's directory says); a build without it fails
+    the test, so that a test run alone never passes having checked nothing."""
+    command = tool_command(BUILD_DIR, name, *arguments)
+    if not any(os.path.exists(word) for word in command):
+        raise AssertionError(f"no {name} tool in {BUILD_DIR}: build the tests, or set "
+                             "MORV_BUILD_DIR to a build that has them")
+    return command
+
+
 def posix_only(reason):
     """For a test of what only the Linux build has or shows (the spooler's
     `lp`, a file system's attributes, a signal that Wine does not pass on)."""

@@ -437,11 +437,8 @@ def all_fields():
 
 
 def run_tool(fields):
-    build = os.environ.get("MORV_BUILD_DIR")
-    if not build:
-        raise unittest.SkipTest("MORV_BUILD_DIR is not set (run through ctest)")
     stdin = "".join(f.hex() + "\n" for f in fields)
-    proc = subprocess.run(e.tool_command(build, "convert_fields", "--hex"), input=stdin, capture_output=True, text=True,
+    proc = subprocess.run(e.build_tool("convert_fields", "--hex"), input=stdin, capture_output=True, text=True,
                           check=True, timeout=600)
     lines = proc.stdout.splitlines()
     assert len(lines) == len(fields), (len(lines), len(fields))

@@ -15,7 +15,6 @@ to about -39.6 degrees only (the sweep stops at -39.5).
 """
 
 import math
-import os
 import struct
 import subprocess
 import unittest
@@ -40,11 +39,8 @@ def f32_bits(value):
 
 
 def program_pressures(temperatures):
-    build_dir = os.environ.get("MORV_BUILD_DIR")
-    if not build_dir:
-        raise unittest.SkipTest("MORV_BUILD_DIR is not set (ctest sets it)")
     text = "".join("0x%08x\n" % f32_bits(t) for t in temperatures)
-    done = subprocess.run(e.tool_command(build_dir, "pressure"), input=text,
+    done = subprocess.run(e.build_tool("pressure"), input=text,
                           capture_output=True, text=True, check=True, timeout=300)
     lines = done.stdout.splitlines()
     assert len(lines) == len(temperatures)

@@ -165,11 +165,8 @@ SAME_LIBRARY = not os.environ.get("MORV_RUNNER")
 
 
 def run_tool(temperatures):
-    build_dir = os.environ.get("MORV_BUILD_DIR")
-    if not build_dir:
-        raise unittest.SkipTest("MORV_BUILD_DIR is not set (ctest sets it)")
     text = "".join("0x%08x\n" % f32_bits(t) for t in temperatures)
-    done = subprocess.run(e.tool_command(build_dir, "pressure"), input=text, capture_output=True, text=True, check=True,
+    done = subprocess.run(e.build_tool("pressure"), input=text, capture_output=True, text=True, check=True,
                           timeout=300)
     rows = []
     for line, t in zip(done.stdout.splitlines(), temperatures):
