@@ -12,8 +12,6 @@ add_test(NAME unit_tests COMMAND unit_tests --gtest_brief=1)
 set_tests_properties(unit_tests PROPERTIES TIMEOUT 1800
   ENVIRONMENT "MORV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 
-set(MORV_LINUX_TOOLS_DIR ${CMAKE_SOURCE_DIR}/build-test CACHE PATH
-    "A 64-bit Linux build with the test tools (make test builds build-test/ first)")
 add_test(NAME py_pressure_across_builds_test
   COMMAND ${MORV_PYTHON} -m unittest -v pressure_across_builds_test
   WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests)

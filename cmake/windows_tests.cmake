@@ -39,8 +39,6 @@ endfunction()
 # executable through MORV_RUNNER. The pressures of the expected tables come
 # from the Linux build's `pressure` tool, so that the Windows program is held
 # to the Linux program's bytes.
-set(MORV_LINUX_TOOLS_DIR ${CMAKE_SOURCE_DIR}/build-test CACHE PATH
-    "A Linux build with the test tools (make test builds build-test/ first)")
 add_wine_python_tests(
   "MORV_BINARY=$<TARGET_FILE:morvandelquistor>;MORV_BUILD_DIR=${MORV_LINUX_TOOLS_DIR}"
   e2e_dialogue_test e2e_runtime_test e2e_fault_paths_test e2e_windows_test)

@@ -308,30 +308,27 @@ class PosixOs final : public Os {
     return WriteAll(handle, data, size);
   }
 
-  // Waits for room in the stream (poll) before each write, and writes no more
-  // than a pipe takes at once, so that no write blocks past the limit. Safe
-  // in signal context.
+  // The loop of platform/write_every.h, each call waiting for room in the
+  // stream (poll) and writing no more than a pipe takes at once, so that no
+  // call blocks past the limit. Safe in signal context.
   int WriteWithin(Handle handle, const char* data, std::size_t size, int milliseconds) override {
     if (milliseconds == kNoTimeLimit) return Write(handle, data, size);
     const std::int64_t deadline = Milliseconds() + milliseconds;
-    while (size > 0) {
-      const std::int64_t left = deadline - Milliseconds();
-      if (left <= 0) return ETIMEDOUT;
-      struct pollfd room = {Fd(handle), POLLOUT, 0};
-      const int ready = poll(&room, 1, static_cast<int>(left));
-      if (ready < 0 && errno != EINTR) return errno;
-      if (ready <= 0) continue;
-      ssize_t n = WriteCall(handle, data, std::min<std::size_t>(size, PIPE_BUF));
-      const int error = n < 0 ? errno : 0;
-      HandOverAnyControlEvent();
-      if (n < 0) {
+    return WriteEvery(data, size, EIO, [&](const char* part, std::size_t length) {
+      for (;;) {
+        const std::int64_t left = deadline - Milliseconds();
+        if (left <= 0) return WriteStep{0, ETIMEDOUT};
+        struct pollfd room = {Fd(handle), POLLOUT, 0};
+        const int ready = poll(&room, 1, static_cast<int>(left));
+        if (ready < 0 && errno != EINTR) return WriteStep{0, errno};
+        if (ready <= 0) continue;
+        const ssize_t n = WriteCall(handle, part, std::min<std::size_t>(length, PIPE_BUF));
+        const int error = n < 0 ? errno : 0;
+        HandOverAnyControlEvent();
         if (error == EINTR || error == EAGAIN) continue;
-        return error;
+        return WriteStep{n < 0 ? 0 : static_cast<std::size_t>(n), error};
       }
-      data += n;
-      size -= static_cast<std::size_t>(n);
-    }
-    return 0;
+    });
   }
 
   void RenderShiftJisAsUnicode(Handle handle) override { utf8_handle_ = handle; }

@@ -203,10 +203,9 @@ Failure SettleOwedLine(platform::Os& os, DeviceLine& line, platform::Handle fall
   platform::Handle handle = line.settle_handle.load();
   if (handle == platform::kNoHandle) handle = fallback;
   const char lf = kLf;
-  if (milliseconds == platform::kNoTimeLimit) {
-    if (int error = os.Write(handle, &lf, 1)) return {kErrorDuringWrite, error};
-  } else if (int error = os.WriteWithin(handle, &lf, 1, milliseconds);
-             error != 0 && error != platform::ErrorNumbers().timed_out) {
+  // Only a write with a limit times out; then the LF is lost, not failed.
+  if (int error = os.WriteWithin(handle, &lf, 1, milliseconds);
+      error != 0 && error != platform::ErrorNumbers().timed_out) {
     return {kErrorDuringWrite, error};
   }
   line.state = LineState::Fresh;

@@ -65,13 +65,15 @@ def tool_command(build_dir, name, *arguments, runner=None):
     return (TOOL_RUNNER if runner is None else runner) + [path, *arguments]
 
 
-def build_tool(name, *arguments):
-    """The command line of a test tool of the build under test (BUILD_DIR, as
-    MORV_BUILD_DIR or the binary's directory says); a build without it fails
-    the test, so that a test run alone never passes having checked nothing."""
-    command = tool_command(BUILD_DIR, name, *arguments)
+def build_tool(name, *arguments, build_dir=None, runner=None):
+    """The command line of a test tool of `build_dir` (default: the build under
+    test, BUILD_DIR, as MORV_BUILD_DIR or the binary's directory says); a build
+    without it fails the test, so that a test run alone never passes having
+    checked nothing. `runner`: as tool_command."""
+    build_dir = BUILD_DIR if build_dir is None else build_dir
+    command = tool_command(build_dir, name, *arguments, runner=runner)
     if not any(os.path.exists(word) for word in command):
-        raise AssertionError(f"no {name} tool in {BUILD_DIR}: build the tests, or set "
+        raise AssertionError(f"no {name} tool in {build_dir}: build the tests, or set "
                              "MORV_BUILD_DIR to a build that has them")
     return command
 

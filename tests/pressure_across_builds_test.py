@@ -32,10 +32,8 @@ def pressures(build_dir, runner=None):
     (pressure bits, exp(a) bits). `runner`: as e2e_support.tool_command."""
     with open(LIST) as f:
         listed = f.read()
-    command = e.tool_command(build_dir, "pressure", runner=runner)
-    if not any(os.path.exists(word) for word in command):
-        raise AssertionError(f"no pressure tool in {build_dir}: build the tests first")
-    done = subprocess.run(command, input=listed, capture_output=True, text=True, check=True,
+    done = subprocess.run(e.build_tool("pressure", build_dir=build_dir, runner=runner),
+                          input=listed, capture_output=True, text=True, check=True,
                           timeout=600)
     result = {}
     for line in done.stdout.splitlines():
