@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
   g_capture = std::fopen(argv[1], "wb");
   if (g_capture == nullptr) return 1;
   CapturingOs os(platform::SystemOs());
-  static runtime::Frame frame(os, FlushAndExit);
+  static runtime::Frame frame(os, FlushAndExit, runtime::ReadRunSettings(os));
   dialogue::DialogueLoop(frame);
   FlushAndExit(0);
 }

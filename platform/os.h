@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/printer_setting.h"
+
 namespace platform {
 
 // An open OS stream, opaque above this layer: a file descriptor on POSIX, a
@@ -139,10 +141,12 @@ class Os {
   virtual std::optional<StreamFile> FileOf(Handle handle) = 0;
   // The file a name reaches now, or nothing (no such file, or not a file).
   virtual std::optional<FileId> FileAt(const std::string& path) = 0;
-  // Opens what stands for the printer (platform/printer_setting.h);
-  // `read_only` is the second attempt after access was refused. A spooler
-  // is given `job_title` as the job's title (ASCII).
-  virtual OpenOutcome OpenPrinter(bool read_only, std::string_view job_title) = 0;
+  // Opens what stands for the printer, as `printer` says
+  // (platform/printer_setting.h); `read_only` is the second attempt after
+  // access was refused. A spooler is given `job_title` as the job's title
+  // (ASCII).
+  virtual OpenOutcome OpenPrinter(const PrinterSetting& printer, bool read_only,
+                                  std::string_view job_title) = 0;
   // Opens the console by its name, for a process without a standard output
   // (on POSIX the controlling terminal, on Windows "CON").
   virtual OpenOutcome OpenConsole(bool read_only) = 0;
@@ -188,10 +192,6 @@ class Os {
 // when the console's output code page is not 932.
 bool ConsoleNeedsUnicode();
 
-// Shift-JIS (code page 932) to UTF-8 (through iconv on POSIX). Appends to
-// `out`; a byte that cannot be converted becomes "?".
-void ShiftJisToUtf8(std::string_view in, std::string* out);
-
 // The real OS of this platform; lives for the whole run.
 Os& SystemOs();
 
@@ -219,13 +219,7 @@ enum class ControlEvent { kInterrupt, kBreak, kClose };
 // is ignored. The thread starts with the first event: the signal is caught
 // and noted, and the next call of the OS that writes or may wait (the signal
 // cuts a blocked one short) starts it, after blocking the signals in the
-// calling thread. Started lazily because it measures: with the thread
-// started at once (a plain thread waiting for the signals), one short cycle
-// (an 11-row table) took 4% longer (3.71 against 3.85 ms and 4.04 against
-// 4.22 ms, medians of 400 alternating runs on one processor) and the
-// million-row table 0.3 to 1.7% longer: the thread costs its start, and once
-// a process has two threads the kernel takes a reference on the open file at
-// every write.
+// calling thread (os_posix.cc says why).
 void StartControlEventThread(void (*handler)(ControlEvent));
 
 // Routes processor exceptions (bad memory access, illegal instruction,

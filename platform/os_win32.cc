@@ -6,13 +6,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <map>
-#include <mutex>
 #include <string>
 
-#include "platform/erase_rendering.h"
 #include "platform/os.h"
-#include "platform/printer_setting.h"
+#include "platform/platform_os.h"
+#include "platform/shift_jis.h"
 #include "platform/write_every.h"
 
 namespace platform {
@@ -26,31 +24,6 @@ Handle HandleOf(HANDLE handle) {
 }
 
 constexpr UINT kShiftJis = 932;
-
-// Shift-JIS to UTF-16, one character at a time, so that a byte that does not
-// convert shows as "?" and the rest still converts.
-void ShiftJisToUtf16(std::string_view in, std::wstring* out) {
-  std::size_t i = 0;
-  while (i < in.size()) {
-    const auto byte = static_cast<BYTE>(in[i]);
-    if (byte < 0x80) {  // ASCII, control bytes included
-      out->push_back(static_cast<wchar_t>(byte));
-      ++i;
-      continue;
-    }
-    const int length = IsDBCSLeadByteEx(kShiftJis, byte) && i + 1 < in.size() ? 2 : 1;
-    wchar_t wide[2];
-    const int converted =
-        MultiByteToWideChar(kShiftJis, MB_ERR_INVALID_CHARS, in.data() + i, length, wide, 2);
-    if (converted > 0) {
-      out->append(wide, static_cast<std::size_t>(converted));
-      i += static_cast<std::size_t>(length);
-    } else {
-      out->push_back(L'?');
-      ++i;
-    }
-  }
-}
 
 // The handlers that the system's routines call.
 void (*g_control_handler)(ControlEvent) = nullptr;
@@ -127,14 +100,6 @@ void RestoreConsole() {
 
 namespace {
 
-// A printer command started: the write end of the pipe on its standard
-// input and its process, or the system's error.
-struct Started {
-  HANDLE input = INVALID_HANDLE_VALUE;
-  HANDLE process = nullptr;
-  DWORD error = 0;
-};
-
 // An inheritable copy of one of our standard handles, for a printer command;
 // null for a stream we do not have.
 HANDLE InheritableCopy(DWORD stream) {
@@ -151,15 +116,15 @@ HANDLE InheritableCopy(DWORD stream) {
 // Starts `command_line` (its first word the program, no shell) with a pipe on
 // its standard input (win32::PrinterCommandStart says how). Its output goes
 // where ours goes.
-Started StartWithPipe(std::string command_line) {
+StartedCommand StartWithPipe(std::string command_line) {
   if (command_line.find_first_not_of(" \t") == std::string::npos) {
-    return {INVALID_HANDLE_VALUE, nullptr, ERROR_FILE_NOT_FOUND};
+    return {{kNoHandle, ERROR_FILE_NOT_FOUND}};
   }
   SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
   HANDLE read_end = nullptr;
   HANDLE write_end = nullptr;
   if (!CreatePipe(&read_end, &write_end, &inheritable, 0)) {
-    return {INVALID_HANDLE_VALUE, nullptr, GetLastError()};
+    return {{kNoHandle, static_cast<int>(GetLastError())}};
   }
   // Only the read end goes to the command.
   SetHandleInformation(write_end, HANDLE_FLAG_INHERIT, 0);
@@ -175,10 +140,10 @@ Started StartWithPipe(std::string command_line) {
   }
   if (!started) {
     CloseHandle(write_end);
-    return {INVALID_HANDLE_VALUE, nullptr, failure};
+    return {{kNoHandle, static_cast<int>(failure)}};
   }
   CloseHandle(process.hThread);
-  return {write_end, process.hProcess, 0};
+  return {{HandleOf(write_end), 0}, reinterpret_cast<std::intptr_t>(process.hProcess)};
 }
 
 }  // namespace
@@ -199,7 +164,7 @@ CommandStart PrinterCommandStart(HANDLE input, HANDLE output, HANDLE error) {
 
 namespace {
 
-class Win32Os final : public Os {
+class Win32Os final : public PlatformOs<Win32Os> {
  public:
   Win32Os() {
     standard_[0] = HandleOf(GetStdHandle(STD_INPUT_HANDLE));
@@ -223,68 +188,6 @@ class Win32Os final : public Os {
       return {0, static_cast<int>(error)};
     }
     return {got, 0};
-  }
-
-  int Write(Handle handle, const char* data, std::size_t size) override {
-    if (handle == unicode_handle_ || handle == erase_handle_) [[unlikely]] {
-      return WriteRendered(handle, std::string_view(data, size));
-    }
-    return WriteAll(handle, data, size);
-  }
-
-  // A pipe is written on a thread of its own, given up after the limit (its
-  // write cancelled); files and the console take their bytes at once. Not
-  // from a processor exception, where no thread is started.
-  int WriteWithin(Handle handle, const char* data, std::size_t size, int milliseconds) override {
-    if (milliseconds == kNoTimeLimit || g_in_fault.load() ||
-        GetFileType(Win(handle)) != FILE_TYPE_PIPE) {
-      return Write(handle, data, size);
-    }
-    // The bytes are the thread's own: it may outlive this call.
-    auto* pending = new PendingWrite{handle, std::string(data, size), 0};
-    HANDLE thread = CreateThread(nullptr, 0, WritePending, pending, 0, nullptr);
-    if (thread == nullptr) {
-      delete pending;
-      return Write(handle, data, size);
-    }
-    if (WaitForSingleObject(thread, static_cast<DWORD>(milliseconds)) == WAIT_TIMEOUT) {
-      CancelSynchronousIo(thread);
-      CloseHandle(thread);
-      return ERROR_TIMEOUT;  // `pending` stays the thread's; the run is ending
-    }
-    CloseHandle(thread);
-    const int error = pending->error;
-    delete pending;
-    return error;
-  }
-
-  int Close(Handle handle) override {
-    HANDLE process = nullptr;
-    {
-      std::lock_guard lock(children_mutex_);
-      auto it = children_.find(handle);
-      if (it != children_.end()) {
-        process = it->second;
-        children_.erase(it);
-      }
-    }
-    const int error = CloseHandle(Win(handle)) ? 0 : static_cast<int>(GetLastError());
-    if (process == nullptr) return error;
-    // The command has its end of input: wait for it to finish the job.
-    DWORD status = 1;
-    if (WaitForSingleObject(process, INFINITE) == WAIT_FAILED) {
-      const auto wait_error = static_cast<int>(GetLastError());
-      CloseHandle(process);
-      return error != 0 ? error : wait_error;
-    }
-    GetExitCodeProcess(process, &status);
-    CloseHandle(process);
-    if (error != 0) return error;
-    return status == 0 ? 0 : -1;
-  }
-
-  int CloseAtFault(Handle handle) override {
-    return CloseHandle(Win(handle)) ? 0 : static_cast<int>(GetLastError());
   }
 
   int SeekBack(Handle handle, std::size_t bytes) override {
@@ -357,28 +260,6 @@ class Win32Os final : public Os {
     return id;
   }
 
-  // The printer of QUA_PRINTER (platform/printer_setting.h); the system's
-  // own is the device "PRN".
-  OpenOutcome OpenPrinter(bool read_only,
-                          std::string_view /*job_title: a device has none*/) override {
-    PrinterSetting setting = ReadPrinterSetting(GetEnv("QUA_PRINTER"));
-    switch (setting.kind) {
-      case PrinterSetting::Kind::kSystemPrinter:
-        // A printer that is a file (a redirected device) is appended to.
-        return Appending(CreateFor("PRN", read_only ? GENERIC_READ : kReadWrite, OPEN_ALWAYS));
-      case PrinterSetting::Kind::kCommand: {
-        Started started = StartWithPipe(setting.text);
-        if (started.process == nullptr) return {kNoHandle, static_cast<int>(started.error)};
-        const Handle input = HandleOf(started.input);
-        std::lock_guard lock(children_mutex_);
-        children_[input] = started.process;
-        return {input, 0};
-      }
-      case PrinterSetting::Kind::kPath: break;
-    }
-    return Open(setting.text, read_only ? OpenMode::kReadOnlyCreate : OpenMode::kWriteAppendCreate);
-  }
-
   // The console's screen buffer: "CON" itself opens for reading or for
   // writing, never for both.
   OpenOutcome OpenConsole(bool read_only) override {
@@ -447,16 +328,83 @@ class Win32Os final : public Os {
     for (;;) ::Sleep(INFINITE);
   }
 
-  void RenderShiftJisAsUnicode(Handle handle) override {
-    // A file or a pipe keeps the Shift-JIS bytes.
-    unicode_handle_ = IsTerminal(handle) ? handle : kNoHandle;
-  }
-  void RenderEraseWithCursorHome(Handle handle) override { erase_handle_ = handle; }
-
   bool ControlEventArrived() override { return g_control_event_arrived.load(); }
 
  private:
   static constexpr DWORD kReadWrite = GENERIC_READ | GENERIC_WRITE;
+
+  // --- The primitives of PlatformOs (platform/platform_os.h) ---
+  friend class PlatformOs<Win32Os>;
+
+  // UTF-16 through the console's wide write.
+  int WriteAsUnicode(Handle handle, std::string_view shift_jis) {
+    wide_.clear();
+    ShiftJisToUnicode(shift_jis, &wide_);
+    return WriteEvery(wide_.data(), wide_.size(), ERROR_WRITE_FAULT,
+                      [handle](const wchar_t* part, std::size_t length) {
+                        DWORD done = 0;
+                        if (!WriteConsoleW(Win(handle), part, Clamp(length), &done, nullptr)) {
+                          return WriteStep{0, static_cast<int>(GetLastError())};
+                        }
+                        return WriteStep{done, 0};
+                      });
+  }
+
+  // A console only: a file or a pipe keeps the Shift-JIS bytes.
+  bool ShowsUnicode(Handle handle) { return IsTerminal(handle); }
+
+  // A pipe is written on a thread of its own, given up after the limit (its
+  // write cancelled); files and the console take their bytes at once. Not
+  // from a processor exception, where no thread is started.
+  std::optional<int> WriteBounded(Handle handle, const char* data, std::size_t size,
+                                  int milliseconds) {
+    if (g_in_fault.load() || GetFileType(Win(handle)) != FILE_TYPE_PIPE) return std::nullopt;
+    // The bytes are the thread's own: it may outlive this call.
+    auto* pending = new PendingWrite{handle, std::string(data, size), 0};
+    HANDLE thread = CreateThread(nullptr, 0, WritePending, pending, 0, nullptr);
+    if (thread == nullptr) {
+      delete pending;
+      return std::nullopt;
+    }
+    if (WaitForSingleObject(thread, static_cast<DWORD>(milliseconds)) == WAIT_TIMEOUT) {
+      CancelSynchronousIo(thread);
+      CloseHandle(thread);
+      return ERROR_TIMEOUT;  // `pending` stays the thread's; the run is ending
+    }
+    CloseHandle(thread);
+    const int error = pending->error;
+    delete pending;
+    return error;
+  }
+
+  // The system's printer is the device "PRN"; one that is a file (a
+  // redirected device) is appended to.
+  static StartedCommand StartSystemPrinter(bool read_only,
+                                           std::string_view /*job_title: a device has none*/) {
+    return {Appending(CreateFor("PRN", read_only ? GENERIC_READ : kReadWrite, OPEN_ALWAYS))};
+  }
+
+  static StartedCommand StartCommand(std::string_view command_line) {
+    return StartWithPipe(std::string(command_line));
+  }
+
+  static int CloseStream(Handle handle) {
+    return CloseHandle(Win(handle)) ? 0 : static_cast<int>(GetLastError());
+  }
+
+  static CommandEnd WaitForCommand(std::intptr_t command) {
+    const auto process = reinterpret_cast<HANDLE>(command);
+    CommandEnd end;
+    DWORD status = 1;
+    if (WaitForSingleObject(process, INFINITE) == WAIT_FAILED) {
+      end.wait_error = static_cast<int>(GetLastError());
+    } else {
+      GetExitCodeProcess(process, &status);
+      end.succeeded = status == 0;
+    }
+    CloseHandle(process);
+    return end;
+  }
 
   static DWORD Clamp(std::size_t size) {
     return static_cast<DWORD>(std::min<std::size_t>(size, MAXDWORD));
@@ -519,48 +467,37 @@ class Win32Os final : public Os {
                       });
   }
 
-  // A write to a rendered handle: the erase made to home the cursor, and the
-  // Shift-JIS written as UTF-16 to the console.
-  [[gnu::noinline, gnu::cold]] int WriteRendered(Handle handle, std::string_view text) {
-    if (handle == erase_handle_) text = HomeEveryErase(text, &homed_);
-    if (handle != unicode_handle_) return WriteAll(handle, text.data(), text.size());
-    wide_.clear();
-    ShiftJisToUtf16(text, &wide_);
-    return WriteEvery(wide_.data(), wide_.size(), ERROR_WRITE_FAULT,
-                      [handle](const wchar_t* part, std::size_t length) {
-                        DWORD done = 0;
-                        if (!WriteConsoleW(Win(handle), part, Clamp(length), &done, nullptr)) {
-                          return WriteStep{0, static_cast<int>(GetLastError())};
-                        }
-                        return WriteStep{done, 0};
-                      });
-  }
-
   Handle standard_[3] = {kNoHandle, kNoHandle, kNoHandle};
-  Handle unicode_handle_ = kNoHandle;
-  Handle erase_handle_ = kNoHandle;
-  std::string homed_;  // reused: no allocation per record once grown
-  std::wstring wide_;  // likewise
-  // Printer commands by the write end of their pipe, so that Close can wait
-  // for them; the closing at an interruption runs on the control thread.
-  std::mutex children_mutex_;
-  std::map<Handle, HANDLE> children_;
+  std::wstring wide_;  // reused: no allocation per record once grown
 };
 
 }  // namespace
 
 bool ConsoleNeedsUnicode() { return GetConsoleOutputCP() != kShiftJis; }
 
-void ShiftJisToUtf8(std::string_view in, std::string* out) {
-  std::wstring wide;
-  ShiftJisToUtf16(in, &wide);
-  if (wide.empty()) return;
-  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  const std::size_t at = out->size();
-  out->resize(at + static_cast<std::size_t>(size));
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out->data() + at,
-                      size, nullptr, nullptr);
+// Shift-JIS to UTF-16, one character at a time, so that a byte that does not
+// convert shows as "?" and the rest still converts.
+void ShiftJisToUnicode(std::string_view in, UnicodeText* out) {
+  std::size_t i = 0;
+  while (i < in.size()) {
+    const auto byte = static_cast<BYTE>(in[i]);
+    if (byte < 0x80) {  // ASCII, control bytes included
+      out->push_back(static_cast<wchar_t>(byte));
+      ++i;
+      continue;
+    }
+    const int length = IsDBCSLeadByteEx(kShiftJis, byte) && i + 1 < in.size() ? 2 : 1;
+    wchar_t wide[2];
+    const int converted =
+        MultiByteToWideChar(kShiftJis, MB_ERR_INVALID_CHARS, in.data() + i, length, wide, 2);
+    if (converted > 0) {
+      out->append(wide, static_cast<std::size_t>(converted));
+      i += static_cast<std::size_t>(length);
+    } else {
+      out->push_back(L'?');
+      ++i;
+    }
+  }
 }
 
 const Errors& ErrorNumbers() {

@@ -123,24 +123,6 @@ TEST(Win32FullPathTest, ANameIsMadeAbsoluteAndNormal) {
   EXPECT_EQ(SystemOs().FullPath("C:\\a\\..\\b"), "C:\\b");
 }
 
-// --- Shift-JIS as Unicode ---
-
-TEST(Win32ShiftJisTest, CharactersConvertAndStrayBytesShowAsQuestionMarks) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"\x8c\x76\x8e\x5a", "\xe8\xa8\x88\xe7\xae\x97"},  // two double-byte characters
-      {"\xc4\xde", "\xef\xbe\x84\xef\xbe\x9e"},          // half-width katakana
-      {" \x1b[2J\r\n\f", " \x1b[2J\r\n\f"},              // ASCII and control bytes unchanged
-      {"\x81\x7f", "?\x7f"},                             // no trail byte after a lead byte
-      {"A\x82", "A?"},                                   // a lead byte at the end
-      {"", ""},
-  };
-  for (const auto& [shift_jis, utf8] : cases) {
-    std::string out = ">";
-    ShiftJisToUtf8(shift_jis, &out);
-    EXPECT_EQ(out, ">" + utf8);
-  }
-}
-
 // --- The console's mode ---
 
 // The escape sequences are turned on for the run, and the console gets back

@@ -8,16 +8,11 @@
 #include <vector>
 
 #include "platform/os.h"
+#include "records/failure.h"
 #include "records/layout.h"
 #include "records/record_writer.h"
 
 namespace records {
-
-// Outcomes of taking a line, as answer-read statuses and catalogue numbers.
-inline constexpr int kEndOfInput = -1;
-inline constexpr int kInputRecordTooLong = 22;
-inline constexpr int kErrorDuringRead = 39;
-inline constexpr int kInputConversionError = 64;
 
 // Bytes read from the stream but not yet used; those behind the last line
 // taken begin the next line (the read-ahead). Doubles when a line does not

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/os.h"
+#include "records/failure.h"
 
 namespace records {
 
@@ -33,17 +34,6 @@ struct DeviceLine {
   std::atomic<LineState> state{LineState::Fresh};
   std::atomic<platform::Handle> settle_handle{platform::kNoHandle};
 };
-
-// A failure of a record or read operation: the error's catalogue number and
-// the OS error number behind it (0 when there is none). Number 0: success.
-struct Failure {
-  int number = 0;
-  int os_error = 0;
-  explicit operator bool() const { return number != 0; }
-};
-
-inline constexpr int kErrorDuringWrite = 38;
-inline constexpr int kRecordOverflow = 66;
 
 // The record being built: blank-filled, with a position and a length (the
 // furthest byte reached by a literal or field). Starts with room for 133 bytes

@@ -52,13 +52,6 @@ inline constexpr int kKeyboardChannel = 5;
 inline constexpr int kScreenChannel = 6;
 inline constexpr int kPrinterChannel = 9;
 
-// Device names are compared without regard to case.
-bool EqualsIgnoringCase(std::string_view a, std::string_view b);
-
-// The link key of a channel: "CONOUT$" for the name "CON" (any case) and for
-// "CONIN$" on a terminal; otherwise the channel's own name.
-std::string LinkKey(const std::string& name, bool is_terminal);
-
 // Owns every channel record and link. Channel numbers 0 to 99.
 class ChannelTable {
  public:

@@ -2,46 +2,16 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 
-#include "platform/printer_setting.h"
 #include "records/field_reader.h"
 #include "records/record_writer.h"
+#include "runtime/device_names.h"
 
 namespace runtime {
 namespace {
 
 constexpr std::size_t kMaxNameLength = 256;
-
-std::string_view TrimBlanks(std::string_view name) {
-  while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
-  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-  return name;
-}
-
-// The device names, in any letter case; any other name is a file.
-enum class Device { kNone, kConsole, kConsoleOut, kConsoleIn, kPrinter };
-
-Device DeviceOf(std::string_view name) {
-  if (EqualsIgnoringCase(name, "CON")) return Device::kConsole;
-  if (EqualsIgnoringCase(name, "CONOUT$")) return Device::kConsoleOut;
-  if (EqualsIgnoringCase(name, "CONIN$")) return Device::kConsoleIn;
-  if (EqualsIgnoringCase(name, "PRN")) return Device::kPrinter;
-  return Device::kNone;
-}
-
-// The report of a failed keyboard read: the end of input is report 24; the
-// other failures carry their own numbers.
-records::Failure KeyboardReport(records::Failure failure) {
-  if (failure.number == records::kEndOfInput) failure.number = kEndOfFileDuringRead;
-  return failure;
-}
-
-// How long the interrupt thread waits for the record in flight, and how long
-// each write of the end of the run (a report line, an owed line feed) may
-// take: a stream stuck on a pipe that nobody reads must not hold the end of
-// the run back. A write that the stream has not taken by then is lost.
-constexpr int kRecordInFlightMilliseconds = 1000;
-constexpr int kEndingWriteMilliseconds = 1000;
 
 }  // namespace
 
@@ -59,16 +29,12 @@ int OpenErrorReport(platform::OpenError error) {
   return kOpenFailure;
 }
 
-Frame::Frame(platform::Os& os, ExitFunction exit) : os_(os), exit_(exit) {
+Frame::Frame(platform::Os& os, ExitFunction exit, RunSettings settings)
+    : os_(os), exit_(exit), settings_(std::move(settings)) {
   using platform::StandardStream;
   for (StandardStream stream :
        {StandardStream::kInput, StandardStream::kOutput, StandardStream::kError}) {
     standard_handles_[static_cast<std::size_t>(stream)] = os_.StandardHandle(stream);
-  }
-  // Made now, so that a report from a processor exception needs no
-  // allocation to open the file.
-  if (std::optional<std::string> file = os_.GetEnv("QUAV0")) {
-    report_path_ = os_.FullPath(std::string(TrimBlanks(*file)));
   }
   KnowTheFilesInUse();
 }
@@ -91,26 +57,15 @@ void Frame::KnowTheFilesInUse() {
       file_users_.Plan(channel, *file, use);
     }
   };
-  if (std::optional<std::string> name = SettingName(kKeyboardChannel)) {
+  if (std::optional<std::string> name = ChannelSetting(os_, kKeyboardChannel)) {
     plan(kKeyboardChannel, *name, FileUsers::Use::kReads);
   }
-  if (std::optional<std::string> name = SettingName(kScreenChannel)) {
+  if (std::optional<std::string> name = ChannelSetting(os_, kScreenChannel)) {
     plan(kScreenChannel, *name, FileUsers::Use::kWrites);
   }
-  platform::PrinterSetting printer = platform::ReadPrinterSetting(os_.GetEnv("QUA_PRINTER"));
-  if (printer.kind == platform::PrinterSetting::Kind::kPath) {
-    plan(kPrinterChannel, printer.text, FileUsers::Use::kAppends);
+  if (settings_.printer.kind == platform::PrinterSetting::Kind::kPath) {
+    plan(kPrinterChannel, settings_.printer.text, FileUsers::Use::kAppends);
   }
-}
-
-std::optional<std::string> Frame::SettingName(int channel) {
-  const std::string variable = "QUAV" + std::to_string(channel);
-  std::optional<std::string> setting = os_.GetEnv(variable.c_str());
-  if (!setting) return std::nullopt;
-  std::string name(TrimBlanks(*setting));
-  // A blank setting names no file: its open fails as "not found".
-  if (!name.empty() && DeviceOf(name) == Device::kNone) name = os_.FullPath(name);
-  return name;
 }
 
 // The handles of the standard streams are never closed; kNoHandle stands for
@@ -124,26 +79,6 @@ bool Frame::IsStandardHandle(platform::Handle handle) const {
 }
 
 // --- Channels ---
-
-// Hot, as the other functions on the path of every table record (see the
-// record path in docs/performance.md).
-[[gnu::hot, gnu::always_inline]] inline Channel& Frame::FindChannel(int number) {
-  Channel& channel = table_.slot(number);
-  // A channel that the closing at the end of the run has claimed is never
-  // used again: the process is about to end.
-  if (channel.busy.exchange(true)) [[unlikely]]
-    WaitForTheEnd();
-  // Looked at after the claim: the interrupt thread marks the interruption
-  // before it looks at the claims, so one of the two sees the other.
-  if (interrupting_.load()) [[unlikely]]
-    StandAside(channel);
-  if (!channel.present.load()) {
-    channel.number = number;
-    channel.connected = false;
-    channel.present.store(true);
-  }
-  return channel;
-}
 
 records::Failure Frame::Connect(Channel& channel, const std::string& name, bool for_read,
                                 bool create, std::string_view job_title) {
@@ -162,7 +97,7 @@ records::Failure Frame::Connect(Channel& channel, const std::string& name, bool 
     // without a standard output.
     const bool printer = device == Device::kPrinter;
     auto open = [&](bool read_only) {
-      if (printer) return os_.OpenPrinter(read_only, job_title);
+      if (printer) return os_.OpenPrinter(settings_.printer, read_only, job_title);
       if (device == Device::kConsole) return os_.OpenConsole(read_only);
       using platform::OpenMode;
       OpenMode mode = read_only ? (create ? OpenMode::kReadOnlyCreate : OpenMode::kReadOnly)
@@ -226,13 +161,14 @@ void Frame::Describe(Channel& channel) {
 // A channel used before it is opened: connected to the name in QUAV<n> when
 // set, else to its standard stream (5: input, 6: output, others: error).
 void Frame::ConnectDefault(Channel& channel, bool first_use_is_read) {
-  if (std::optional<std::string> name = SettingName(channel.number)) {
+  if (std::optional<std::string> name = ChannelSetting(os_, channel.number)) {
     if (records::Failure failure = Connect(channel, *name, first_use_is_read, !first_use_is_read)) {
       FailOpen(channel, *name, failure);
     }
   } else {
     using platform::StandardStream;
-    channel.name = channel.number == kKeyboardChannel ? "CONIN$" : "CONOUT$";
+    channel.name =
+        NameOf(channel.number == kKeyboardChannel ? Device::kConsoleIn : Device::kConsoleOut);
     channel.handle = Standard(channel.number == kKeyboardChannel ? StandardStream::kInput
                               : channel.number == kScreenChannel ? StandardStream::kOutput
                                                                  : StandardStream::kError);
@@ -345,198 +281,6 @@ void Frame::CloseEveryChannel(Closing closing) {
     Discard(channel);
     // Left claimed: the run is ending, no statement may use it again.
   }
-}
-
-// --- Statements ---
-
-[[gnu::hot]] Channel& Frame::ForWrite(int number) {
-  Channel& channel = FindChannel(number);
-  if (!channel.connected) ConnectDefault(channel, false);
-  if (channel.read_only) ReportFailure({kWriteToReadOnly, 0}, channel);
-  return channel;
-}
-
-Channel& Frame::ForRead() {
-  Channel& channel = FindChannel(kKeyboardChannel);
-  if (!channel.connected) ConnectDefault(channel, true);
-  return channel;
-}
-
-void Frame::FreeWrite(int number, std::span<const std::string_view> items) {
-  Channel& channel = ForWrite(number);
-  records::RecordWriter writer(os_, channel.handle, channel.carriage, channel.link->line,
-                               channel.buffer);
-  if (records::Failure failure = writer.FreeFormWrite(items)) ReportFailure(failure, channel);
-  Release(channel);
-}
-
-[[gnu::hot]] void Frame::LaidOutWrite(int number, records::Layout layout,
-                                      std::span<const records::Item> items) {
-  Channel& channel = ForWrite(number);
-  records::RecordWriter writer(os_, channel.handle, channel.carriage, channel.link->line,
-                               channel.buffer);
-  if (records::Failure failure = records::LaidOutWrite(writer, layout, items)) {
-    ReportFailure(failure, channel);
-  }
-  Release(channel);
-}
-
-template <typename Target>
-records::Failure Frame::AnswerReadInto(records::Layout layout, Target* target) {
-  Channel& channel = ForRead();
-  records::Failure failure = records::AnswerRead(
-      channel.input, os_, channel.handle, channel.is_terminal, channel.link->line, layout, target);
-  Release(channel);
-  if (failure && failure.number != records::kInputConversionError) GiveWayToInterruption();
-  return failure;
-}
-
-records::Failure Frame::AnswerRead(records::Layout layout, std::int32_t* target) {
-  return AnswerReadInto(layout, target);
-}
-
-records::Failure Frame::AnswerRead(records::Layout layout, float* target) {
-  return AnswerReadInto(layout, target);
-}
-
-void Frame::PauseRead() {
-  Channel& channel = ForRead();
-  std::string_view line;
-  if (records::Failure failure = channel.input.TakeLine(os_, channel.handle, channel.is_terminal,
-                                                        channel.link->line, &line)) {
-    ReportFailure(KeyboardReport(failure), channel);
-  }
-  Release(channel);
-}
-
-void Frame::FailKeyboardRead(records::Failure failure) {
-  Channel& channel = FindChannel(kKeyboardChannel);
-  ReportFailure(KeyboardReport(failure), channel);
-}
-
-bool Frame::KeyboardIsTerminal() {
-  Channel& channel = ForRead();
-  bool terminal = channel.is_terminal;
-  Release(channel);
-  return terminal;
-}
-
-// --- Reports and the end of the run ---
-
-// Safe in signal context: no allocation, only an open at the first report.
-void Frame::WriteReportLine(std::string_view line) {
-  if (!report_target_chosen_) {
-    report_target_chosen_ = true;
-    report_handle_ = Standard(platform::StandardStream::kError);
-    if (!report_path_.empty()) {
-      platform::OpenOutcome outcome = os_.OpenReportFile(report_path_.c_str());
-      if (outcome.handle != platform::kNoHandle) report_handle_ = outcome.handle;
-    }
-  }
-  // Without a standard error stream the report is lost, quietly; a failure
-  // to write a report is not reported either.
-  if (report_handle_ == platform::kNoHandle) return;
-  (void)os_.WriteWithin(report_handle_, line.data(), line.size(), kEndingWriteMilliseconds);
-}
-
-// An owed line on the screen gets its LF first, so that the report starts on
-// a new line where the screen and the error stream share the terminal.
-void Frame::SettleScreenBeforeReport() {
-  const platform::Handle standard_output = Standard(platform::StandardStream::kOutput);
-  if (standard_output == platform::kNoHandle) return;
-  for (int number : {kScreenChannel, kConsoleChannel}) {
-    Channel& channel = table_.slot(number);
-    if (!channel.present.load() || !channel.connected || channel.link == nullptr) continue;
-    if (channel.handle != standard_output || !records::Owed(channel.link->line.state)) continue;
-    if (records::Failure failure = records::SettleOwedLine(os_, channel.link->line, channel.handle,
-                                                           kEndingWriteMilliseconds)) {
-      WriteSystemErrorLine(failure.os_error);
-      // Settled all the same: the LF is not tried again when the channel closes.
-      channel.link->line.state = records::LineState::Fresh;
-    }
-    return;
-  }
-}
-
-void Frame::GiveWayToInterruption() {
-  for (int look = 0; look < 2; ++look) {
-    if (interrupting_.load() || os_.ControlEventArrived()) WaitForTheEnd();
-    os_.Yield();  // an event taken but not yet marked gets its moment
-  }
-}
-
-void Frame::StandAside(Channel& channel) {
-  Release(channel);
-  WaitForTheEnd();
-}
-
-void Frame::WaitForTheEnd() {
-  main_stood_aside_.store(true);
-  for (;;) os_.WaitForProcessEnd();
-}
-
-bool Frame::MainThreadMayBeWriting() {
-  return !main_stood_aside_.load() && !table_.slot(kKeyboardChannel).busy.load();
-}
-
-void Frame::WriteSystemErrorLine(int os_error) {
-  std::optional<std::string> text = os_.ErrorText(os_error);
-  std::optional<std::string_view> description;
-  if (text) description = *text;
-  WriteReportLine(FormatSystemErrorLine(description, os_error).view());
-}
-
-void Frame::ReportFailure(records::Failure failure, Channel& channel) {
-  GiveWayToInterruption();
-  SettleScreenBeforeReport();
-  if (failure.os_error != 0) WriteSystemErrorLine(failure.os_error);
-  Release(channel);
-  ReportLine line = FormatReportLine(failure.number, channel.number, channel.name);
-  WriteReportLine(line.view());
-  ExitClosing();
-  End(CodeOf(failure.number).value());
-}
-
-void Frame::PlainReport(int number, std::string_view word) {
-  ReportLine line = FormatReportLine(number, 0, word);
-  WriteReportLine(line.view());
-  if (!CodeOf(number).severe()) return;
-  ExitClosing();
-  End(CodeOf(number).value());
-}
-
-void Frame::StopProgram() {
-  if (stopping_.exchange(true)) End(0);
-  ExitClosing();
-  End(0);
-}
-
-void Frame::ProcessorExceptionReport(int number) {
-  ReportLine line = FormatReportLine(number, 0, {});
-  WriteReportLine(line.view());
-  CloseEveryChannel(Closing::kAtFault);
-  End(CodeOf(number).value());
-}
-
-void Frame::ConsoleInterrupt(platform::ControlEvent event) {
-  interrupting_.store(true);
-  const std::int64_t deadline = os_.Milliseconds() + kRecordInFlightMilliseconds;
-  while (MainThreadMayBeWriting() && os_.Milliseconds() < deadline) os_.Sleep(1);
-  std::string_view word = kControlC;
-  std::uint32_t status = 0;
-  switch (event) {
-    case platform::ControlEvent::kInterrupt: break;
-    case platform::ControlEvent::kBreak: word = kControlBreak, status = 1; break;
-    case platform::ControlEvent::kClose: word = kWindowClose, status = 2; break;
-  }
-  PlainReport(kProgramAborting, word);
-  ExitClosing();
-  End(status);
-}
-
-void Frame::End(std::uint32_t status) {
-  exit_(status);
-  std::abort();  // an exit function that returned
 }
 
 }  // namespace runtime

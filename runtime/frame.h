@@ -2,6 +2,11 @@
 // close), the run-time reports, the stop, the closing of every channel at the
 // end and the console interruption. The main thread makes every statement;
 // only ConsoleInterrupt runs on the interrupt thread.
+//
+// One job a file: frame.cc connects and closes channels,
+// frame_statements.cc writes and reads records, frame_reports.cc writes the
+// reports and ends the run, frame_interruption.cc hands the run over to the
+// interruption.
 #pragma once
 
 #include <array>
@@ -17,6 +22,7 @@
 #include "runtime/channel_table.h"
 #include "runtime/file_users.h"
 #include "runtime/reports.h"
+#include "runtime/run_settings.h"
 
 namespace runtime {
 
@@ -26,7 +32,7 @@ using ExitFunction = void (*)(std::uint32_t status);
 
 class Frame {
  public:
-  Frame(platform::Os& os, ExitFunction exit);
+  Frame(platform::Os& os, ExitFunction exit, RunSettings settings);
   Frame(const Frame&) = delete;
   Frame& operator=(const Frame&) = delete;
 
@@ -75,8 +81,15 @@ class Frame {
   [[noreturn]] void ProcessorExceptionReport(int number);
 
   platform::Os& os() { return os_; }
+  const RunSettings& settings() const { return settings_; }
 
  private:
+  // How long each write of the end of the run (a report line, an owed line
+  // feed) may take: a stream stuck on a pipe that nobody reads must not hold
+  // the end of the run back. A write that the stream has not taken by then
+  // is lost.
+  static constexpr int kEndingWriteMilliseconds = 1000;
+
   // Claims the channel for one statement, making its record when absent.
   Channel& FindChannel(int number);
   static void Release(Channel& channel) { channel.busy.store(false, std::memory_order_release); }
@@ -85,9 +98,6 @@ class Frame {
   template <typename Target>
   records::Failure AnswerReadInto(records::Layout layout, Target* target);
   void ConnectDefault(Channel& channel, bool first_use_is_read);
-  // The name in QUAV<channel> as the channel connects to it (blanks trimmed,
-  // a file made a full path), or nothing when the variable is unset.
-  std::optional<std::string> SettingName(int channel);
   // The standard streams and the files that the settings name, for the rule
   // of one writer per file.
   void KnowTheFilesInUse();
@@ -143,6 +153,7 @@ class Frame {
 
   platform::Os& os_;
   ExitFunction exit_;
+  const RunSettings settings_;
   ChannelTable table_;
   FileUsers file_users_;
   std::atomic<bool> stopping_{false};
@@ -154,11 +165,10 @@ class Frame {
   // The standard input, output and error handles, kNoHandle for a stream
   // that the process started without.
   std::array<platform::Handle, 3> standard_handles_;
-  // Where reports go: the standard error stream, or the file named by QUAV0
-  // (its full path made at start, the file opened at the first report).
+  // Where reports go: the standard error stream, or the report file of the
+  // settings (opened at the first report).
   bool report_target_chosen_ = false;
   platform::Handle report_handle_ = platform::kNoHandle;
-  std::string report_path_;
   // What the OS said of the standard streams.
   struct StreamDescription {
     bool known = false;
@@ -170,5 +180,25 @@ class Frame {
 
 // The report number of a failed open, by what its OS error means.
 int OpenErrorReport(platform::OpenError error);
+
+// Hot, as the other functions on the path of every table record (see the
+// record path in docs/performance.md).
+[[gnu::hot, gnu::always_inline]] inline Channel& Frame::FindChannel(int number) {
+  Channel& channel = table_.slot(number);
+  // A channel that the closing at the end of the run has claimed is never
+  // used again: the process is about to end.
+  if (channel.busy.exchange(true)) [[unlikely]]
+    WaitForTheEnd();
+  // Looked at after the claim: the interrupt thread marks the interruption
+  // before it looks at the claims, so one of the two sees the other.
+  if (interrupting_.load()) [[unlikely]]
+    StandAside(channel);
+  if (!channel.present.load()) {
+    channel.number = number;
+    channel.connected = false;
+    channel.present.store(true);
+  }
+  return channel;
+}
 
 }  // namespace runtime

@@ -10,8 +10,7 @@
 #include <optional>
 #include <string_view>
 
-#include "records/field_reader.h"
-#include "records/record_writer.h"
+#include "records/failure.h"
 
 namespace runtime {
 
@@ -33,22 +32,22 @@ class ReportCode {
   std::uint32_t value_;
 };
 
-// Report numbers. Those a record or read operation fails with are the record
-// engine's own failure numbers.
+// Report numbers. Those that a record or read operation fails with are the
+// record engine's (records/failure.h).
 inline constexpr int kPermissionDenied = 9;
 inline constexpr int kCannotOverwrite = 10;
-inline constexpr int kInputRecordTooLong = records::kInputRecordTooLong;
+using records::kInputRecordTooLong;
 inline constexpr int kEndOfFileDuringRead = 24;
 inline constexpr int kCloseError = 28;
 inline constexpr int kFileNotFound = 29;
 inline constexpr int kOpenFailure = 30;
-inline constexpr int kErrorDuringWrite = records::kErrorDuringWrite;
-inline constexpr int kErrorDuringRead = records::kErrorDuringRead;
+using records::kErrorDuringRead;
+using records::kErrorDuringWrite;
 inline constexpr int kInsufficientMemory = 41;
 inline constexpr int kNoSuchDevice = 42;
 inline constexpr int kFileNameError = 43;
 inline constexpr int kWriteToReadOnly = 47;
-inline constexpr int kRecordOverflow = records::kRecordOverflow;
+using records::kRecordOverflow;
 inline constexpr int kAccessViolation = 157;
 inline constexpr int kArithmeticException = 165;
 inline constexpr int kIllegalInstruction = 168;

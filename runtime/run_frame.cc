@@ -27,18 +27,6 @@ void OnProcessorException(platform::ProcessorException kind) {
 
 }  // namespace
 
-bool SwitchIsTrue(const std::optional<std::string>& value) {
-  if (!value || value->empty()) return false;
-  char first = (*value)[0];
-  if (first == 't' || first == 'T' || first == 'y' || first == 'Y') return true;
-  bool any_non_zero = false;
-  for (char c : *value) {
-    if (c < '0' || c > '9') return false;
-    if (c != '0') any_non_zero = true;
-  }
-  return any_non_zero;
-}
-
 double DivisionResidue() {
   // volatile: the division must happen at run time, not in the compiler.
   volatile double dividend = 4195835.0;
@@ -50,14 +38,12 @@ double DivisionResidue() {
 
 void DivisionCheck(Frame& frame) {
   if (DivisionResidue() == 0.0) return;
-  if (SwitchIsTrue(frame.os().GetEnv("QUA_RUN_FLAWED_PENTIUM"))) return;
+  if (frame.settings().run_flawed_division) return;
   frame.PlainReport(kDivisionFlaw);
 }
 
-bool ConsoleWantsUnicode(platform::Os& os) {
-  if (std::optional<std::string> setting = os.GetEnv("QUA_CONSOLE_UTF8")) {
-    return SwitchIsTrue(setting);
-  }
+bool ConsoleWantsUnicode(platform::Os& os, std::optional<bool> setting) {
+  if (setting) return *setting;
   return os.IsTerminal(os.StandardHandle(platform::StandardStream::kOutput)) &&
          platform::ConsoleNeedsUnicode();
 }
@@ -68,21 +54,22 @@ void StartRun(MainRoutine main_routine, int argc, const char* const* argv) {
     const platform::Handle out = os.StandardHandle(platform::StandardStream::kOutput);
     platform::ExitProcess(os.Write(out, answer->data(), answer->size()) == 0 ? 0 : 1);
   }
-  static Frame frame(os, platform::ExitProcess);
+  static Frame frame(os, platform::ExitProcess, ReadRunSettings(os));
+  const RunSettings& settings = frame.settings();
   g_frame = &frame;
   // Rounding to nearest on binary64 for the whole run, before anything else.
   platform::SetFloatingPointEnvironment();
   platform::StartControlEventThread(OnControlEvent);
-  if (SwitchIsTrue(os.GetEnv("QUA_NOERROR_DIALOGS"))) platform::SuppressErrorDialogs();
+  if (settings.suppress_error_dialogs) platform::SuppressErrorDialogs();
   // Once more after the set-up: no flag pending and every exception masked
   // when the main routine starts.
   platform::SetFloatingPointEnvironment();
   const platform::Handle screen = os.StandardHandle(platform::StandardStream::kOutput);
-  if (ConsoleWantsUnicode(os)) os.RenderShiftJisAsUnicode(screen);
+  if (ConsoleWantsUnicode(os, settings.console_unicode)) os.RenderShiftJisAsUnicode(screen);
   // A terminal erases without moving the cursor: the text after the erase
   // is to start at the top of a fresh screen.
   if (os.IsTerminal(screen)) os.RenderEraseWithCursorHome(screen);
-  if (!SwitchIsTrue(os.GetEnv("QUA_IGNORE_EXCEPTIONS"))) {
+  if (!settings.ignore_exceptions) {
     platform::CatchProcessorExceptions(OnProcessorException);
   }
   main_routine(frame);

@@ -17,14 +17,11 @@ using MainRoutine = void (*)(Frame& frame);
 // answered on the standard output instead (runtime/command_line.h).
 [[noreturn]] void StartRun(MainRoutine main_routine, int argc, const char* const* argv);
 
-// An environment switch: true when set and its value begins with t, T, y or
-// Y, or is decimal digits only and not 0 in value.
-bool SwitchIsTrue(const std::optional<std::string>& value);
-
-// Whether the Shift-JIS console output is shown as Unicode: QUA_CONSOLE_UTF8
-// forces it on or off; unset, it is on for a terminal that would show
-// Shift-JIS as mojibake (a UTF-8 locale; a console whose code page is not 932).
-bool ConsoleWantsUnicode(platform::Os& os);
+// Whether the Shift-JIS console output is shown as Unicode: the setting
+// (QUA_CONSOLE_UTF8) forces it on or off; unset, it is on for a terminal that
+// would show Shift-JIS as mojibake (a UTF-8 locale; a console whose code page
+// is not 932).
+bool ConsoleWantsUnicode(platform::Os& os, std::optional<bool> setting);
 
 // 4195835 - (4195835 / 3145727) x 3145727 in binary64, divided at run time;
 // 0 on a processor whose division is right.

@@ -15,30 +15,6 @@ using testing_support::FakeOs;
 using testing_support::ProcessExit;
 using testing_support::ThrowingExit;
 
-// --- Environment switches (StartRun step 3) ---
-
-struct SwitchCase {
-  std::optional<std::string> value;
-  bool expected;
-};
-
-TEST(SwitchIsTrueTest, Table) {
-  const SwitchCase cases[] = {
-      {"yes", true},         {"Y", true},   {"y", true},   {"YES", true},
-      {"true", true},        {"T", true},   {"t", true},   {"TRUE", true},
-      {"1", true},           {"007", true}, {"10", true},  {"99999999999999999999", true},
-      {std::nullopt, false}, {"", false},   {"0", false},  {"00", false},
-      {"000000", false},     {"no", false}, {"No", false}, {"false", false},
-      {"FALSE", false},      {"2x", false}, {"x", false},  {" yes", false},
-      {" 1", false},         {"1 ", false}, {"-1", false}, {"+1", false},
-      {"on", false},
-  };
-  for (const SwitchCase& c : cases) {
-    SCOPED_TRACE(c.value ? "\"" + *c.value + "\"" : std::string("unset"));
-    EXPECT_EQ(SwitchIsTrue(c.value), c.expected);
-  }
-}
-
 // --- Shift-JIS shown as UTF-8 on the console ---
 
 TEST(ConsoleWantsUnicodeTest, SettingDecides) {
@@ -51,14 +27,14 @@ TEST(ConsoleWantsUnicodeTest, SettingDecides) {
       FakeOs os;
       os.SetTerminal(testing_support::kStdout, terminal);
       os.SetEnv("QUA_CONSOLE_UTF8", value);
-      EXPECT_EQ(ConsoleWantsUnicode(os), expected);
+      EXPECT_EQ(ConsoleWantsUnicode(os, ReadRunSettings(os).console_unicode), expected);
     }
   }
 }
 
 TEST(ConsoleWantsUnicodeTest, UnsetIsOffWhenStandardOutputIsNoTerminal) {
   FakeOs os;
-  EXPECT_FALSE(ConsoleWantsUnicode(os));
+  EXPECT_FALSE(ConsoleWantsUnicode(os, ReadRunSettings(os).console_unicode));
 }
 
 // --- The division check (StartRun step 5) ---
@@ -67,7 +43,7 @@ TEST(DivisionCheckTest, ResidueIsZeroOnThisMachine) { EXPECT_EQ(DivisionResidue(
 
 TEST(DivisionCheckTest, DoesNothingOnThisMachine) {
   FakeOs os;
-  Frame frame(os, ThrowingExit);
+  Frame frame(os, ThrowingExit, ReadRunSettings(os));
   EXPECT_NO_THROW(DivisionCheck(frame));
   EXPECT_EQ(os.written(testing_support::kStdout), "");
   EXPECT_EQ(os.written(testing_support::kStderr), "");
@@ -79,7 +55,7 @@ TEST(DivisionCheckTest, SwitchDoesNotMatterOnThisMachine) {
   for (const char* value : {"yes", "0"}) {
     FakeOs os;
     os.SetEnv("QUA_RUN_FLAWED_PENTIUM", value);
-    Frame frame(os, ThrowingExit);
+    Frame frame(os, ThrowingExit, ReadRunSettings(os));
     EXPECT_NO_THROW(DivisionCheck(frame));
     EXPECT_EQ(os.written(testing_support::kStderr), "");
   }
@@ -89,7 +65,7 @@ TEST(DivisionCheckTest, SwitchDoesNotMatterOnThisMachine) {
 // 0xC00000C9, nothing else written.
 TEST(DivisionCheckTest, FlawReportFormAndStatus) {
   FakeOs os;
-  Frame frame(os, ThrowingExit);
+  Frame frame(os, ThrowingExit, ReadRunSettings(os));
   try {
     frame.PlainReport(kDivisionFlaw);
     FAIL() << "report 201 returned";

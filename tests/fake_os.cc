@@ -123,8 +123,10 @@ platform::OpenOutcome FakeOs::Open(const std::string& path, platform::OpenMode m
 }
 
 // The printer is the file named "PRN" when a test gives it one.
-platform::OpenOutcome FakeOs::OpenPrinter(bool read_only, std::string_view job_title) {
+platform::OpenOutcome FakeOs::OpenPrinter(const platform::PrinterSetting& printer, bool read_only,
+                                          std::string_view job_title) {
   job_titles.emplace_back(job_title);
+  printers.push_back(printer);
   platform::OpenOutcome outcome = Open("PRN", read_only ? platform::OpenMode::kReadOnlyCreate
                                                         : platform::OpenMode::kWriteAppendCreate);
   outcome.spooled = printer_is_spooler && outcome.handle != platform::kNoHandle;

@@ -131,9 +131,11 @@ class FakeOs : public platform::Os {
   }
   std::optional<platform::StreamFile> FileOf(platform::Handle handle) override;
   std::optional<platform::FileId> FileAt(const std::string& path) override;
-  platform::OpenOutcome OpenPrinter(bool read_only, std::string_view job_title) override;
-  std::vector<std::string> job_titles;  // one for each OpenPrinter
-  bool printer_is_spooler = false;      // the printer's opens come back spooled
+  platform::OpenOutcome OpenPrinter(const platform::PrinterSetting& printer, bool read_only,
+                                    std::string_view job_title) override;
+  std::vector<std::string> job_titles;             // one for each OpenPrinter
+  std::vector<platform::PrinterSetting> printers;  // likewise
+  bool printer_is_spooler = false;                 // the printer's opens come back spooled
   platform::OpenOutcome OpenConsole(bool read_only) override;  // opened as "CON"
   platform::OpenOutcome OpenReportFile(const char* path) override;
   platform::Handle StandardHandle(platform::StandardStream stream) override;

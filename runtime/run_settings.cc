@@ -1,0 +1,49 @@
+#include "runtime/run_settings.h"
+
+#include "runtime/device_names.h"
+
+namespace runtime {
+
+std::string_view TrimBlanks(std::string_view name) {
+  while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  return name;
+}
+
+bool SwitchIsTrue(const std::optional<std::string>& value) {
+  if (!value || value->empty()) return false;
+  char first = (*value)[0];
+  if (first == 't' || first == 'T' || first == 'y' || first == 'Y') return true;
+  bool any_non_zero = false;
+  for (char c : *value) {
+    if (c < '0' || c > '9') return false;
+    if (c != '0') any_non_zero = true;
+  }
+  return any_non_zero;
+}
+
+RunSettings ReadRunSettings(platform::Os& os) {
+  RunSettings settings;
+  if (std::optional<std::string> file = os.GetEnv("QUAV0")) {
+    settings.report_path = os.FullPath(std::string(TrimBlanks(*file)));
+  }
+  settings.printer = platform::ReadPrinterSetting(os.GetEnv("QUA_PRINTER"));
+  if (std::optional<std::string> unicode = os.GetEnv("QUA_CONSOLE_UTF8")) {
+    settings.console_unicode = SwitchIsTrue(unicode);
+  }
+  settings.suppress_error_dialogs = SwitchIsTrue(os.GetEnv("QUA_NOERROR_DIALOGS"));
+  settings.ignore_exceptions = SwitchIsTrue(os.GetEnv("QUA_IGNORE_EXCEPTIONS"));
+  settings.run_flawed_division = SwitchIsTrue(os.GetEnv("QUA_RUN_FLAWED_PENTIUM"));
+  return settings;
+}
+
+std::optional<std::string> ChannelSetting(platform::Os& os, int channel) {
+  const std::string variable = "QUAV" + std::to_string(channel);
+  std::optional<std::string> setting = os.GetEnv(variable.c_str());
+  if (!setting) return std::nullopt;
+  std::string name(TrimBlanks(*setting));
+  if (!name.empty() && DeviceOf(name) == Device::kNone) name = os.FullPath(name);
+  return name;
+}
+
+}  // namespace runtime

@@ -1,0 +1,48 @@
+// The settings of a run, from its environment: each read once, at the start,
+// into one value that the frame and the start of the run are given. The
+// channels' own settings (QUAV5, QUAV6, ...) are looked up at a channel's
+// first use, through ChannelSetting.
+//
+//   QUAV0                   the file that reports are appended to
+//   QUA_PRINTER             the printer (platform/printer_setting.h)
+//   QUA_CONSOLE_UTF8        the console shown as Unicode: forced on or off
+//   QUA_NOERROR_DIALOGS     the system's error dialogs suppressed
+//   QUA_IGNORE_EXCEPTIONS   processor exceptions not caught
+//   QUA_RUN_FLAWED_PENTIUM  the run goes on on a processor whose division is flawed
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/os.h"
+#include "platform/printer_setting.h"
+
+namespace runtime {
+
+struct RunSettings {
+  // The full path of the report file, made at the start so that a report
+  // from a processor exception needs no allocation; empty: standard error.
+  std::string report_path;
+  platform::PrinterSetting printer;
+  std::optional<bool> console_unicode;  // unset: as the console needs
+  bool suppress_error_dialogs = false;
+  bool ignore_exceptions = false;
+  bool run_flawed_division = false;
+};
+
+RunSettings ReadRunSettings(platform::Os& os);
+
+// The name in QUAV<channel> as the channel connects to it (blanks trimmed, a
+// file made a full path, a device name left as it is), or nothing when the
+// variable is unset. A blank setting names no file: its open fails as "not
+// found".
+std::optional<std::string> ChannelSetting(platform::Os& os, int channel);
+
+// A switch: true when set and its value begins with t, T, y or Y, or is
+// decimal digits only and not 0 in value.
+bool SwitchIsTrue(const std::optional<std::string>& value);
+
+// `name` without its leading and trailing blanks.
+std::string_view TrimBlanks(std::string_view name);
+
+}  // namespace runtime
