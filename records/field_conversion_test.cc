@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/test_support.h"
+
 namespace records {
 namespace {
 
@@ -28,7 +30,7 @@ constexpr std::uint32_t kNegInf = 0xFF800000;
 constexpr std::uint32_t kNegZero = 0x80000000;
 constexpr std::uint32_t kNaN = 0x7FBFFFFF;
 
-std::uint32_t Bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+using testing_support::Bits;
 
 // The typed text as the program hands it over: cut to `width`, padded.
 std::string Field(std::string_view typed, std::size_t width) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/test_support.h"
+
 namespace records {
 namespace {
 
@@ -28,17 +30,8 @@ std::string EditF(float value, std::size_t width, unsigned decimals) {
   return buffer.substr(4, width);
 }
 
-float FromBits(std::uint32_t bits) {
-  float f;
-  std::memcpy(&f, &bits, sizeof f);
-  return f;
-}
-
-std::uint32_t Bits(float f) {
-  std::uint32_t bits;
-  std::memcpy(&bits, &f, sizeof bits);
-  return bits;
-}
+using testing_support::Bits;
+using testing_support::FromBits;
 
 // ---------------------------------------------------------------------------
 // Iw
