@@ -45,22 +45,24 @@ TEST(TwoWordUnsignedTest, Products) {
 
 TEST(TwoWordUnsignedTest, Shifts) {
   const TwoWordUnsigned x(0xFEDCBA9876543210, 0x0123456789ABCDEF);
-  EXPECT_EQ(Words(x >> 0), Words(x));
-  EXPECT_EQ(Words(x >> 1), WordPair(0x7F6E5D4C3B2A1908, 0x0091A2B3C4D5E6F7));
-  EXPECT_EQ(Words(x >> 13), WordPair(0x7F6E5D4C3B2A1, 0x9080091A2B3C4D5E));
-  EXPECT_EQ(Words(x >> 63), WordPair(0x1, 0xFDB97530ECA86420));
-  EXPECT_EQ(Words(x >> 64), WordPair(0, 0xFEDCBA9876543210));
-  EXPECT_EQ(Words(x >> 65), WordPair(0, 0x7F6E5D4C3B2A1908));
-  EXPECT_EQ(Words(x >> 100), WordPair(0, 0xFEDCBA9));
-  EXPECT_EQ(Words(x >> 127), WordPair(0, 1));
-  EXPECT_EQ(Words(x << 0), Words(x));
-  EXPECT_EQ(Words(x << 1), WordPair(0xFDB97530ECA86420, 0x02468ACF13579BDE));
-  EXPECT_EQ(Words(x << 13), WordPair(0x97530ECA86420024, 0x68ACF13579BDE000));
-  EXPECT_EQ(Words(x << 63), WordPair(0x0091A2B3C4D5E6F7, 0x8000000000000000));
-  EXPECT_EQ(Words(x << 64), WordPair(0x0123456789ABCDEF, 0));
-  EXPECT_EQ(Words(x << 65), WordPair(0x02468ACF13579BDE, 0));
-  EXPECT_EQ(Words(x << 100), WordPair(0x9ABCDEF000000000, 0));
-  EXPECT_EQ(Words(x << 127), WordPair(0x8000000000000000, 0));
+  const struct {
+    int n;
+    WordPair right;  // x >> n
+    WordPair left;   // x << n
+  } cases[] = {
+      {0, Words(x), Words(x)},
+      {1, {0x7F6E5D4C3B2A1908, 0x0091A2B3C4D5E6F7}, {0xFDB97530ECA86420, 0x02468ACF13579BDE}},
+      {13, {0x7F6E5D4C3B2A1, 0x9080091A2B3C4D5E}, {0x97530ECA86420024, 0x68ACF13579BDE000}},
+      {63, {0x1, 0xFDB97530ECA86420}, {0x0091A2B3C4D5E6F7, 0x8000000000000000}},
+      {64, {0, 0xFEDCBA9876543210}, {0x0123456789ABCDEF, 0}},
+      {65, {0, 0x7F6E5D4C3B2A1908}, {0x02468ACF13579BDE, 0}},
+      {100, {0, 0xFEDCBA9}, {0x9ABCDEF000000000, 0}},
+      {127, {0, 1}, {0x8000000000000000, 0}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Words(x >> c.n), c.right) << c.n;
+    EXPECT_EQ(Words(x << c.n), c.left) << c.n;
+  }
   for (int n = 0; n < 128; ++n) {
     const TwoWordUnsigned one = TwoWordUnsigned(1) << n;
     EXPECT_EQ(Words(one), n < 64 ? WordPair(0, std::uint64_t{1} << n)
@@ -139,14 +141,20 @@ TEST(TwoWordUnsignedTest, TimesTenPlusCarry) {
 TEST(TwoWordUnsignedTest, IntegerPartShifts) {
   // m x 2^e for the largest significand, e up to 104 (the largest float).
   const TwoWordUnsigned m(0xFFFFFF);
-  EXPECT_EQ(Words(m << 0), WordPair(0, 0xFFFFFF));
-  EXPECT_EQ(Words(m << 1), WordPair(0, 0x1FFFFFE));
-  EXPECT_EQ(Words(m << 40), WordPair(0, 0xFFFFFF0000000000));
-  EXPECT_EQ(Words(m << 41), WordPair(0x1, 0xFFFFFE0000000000));
-  EXPECT_EQ(Words(m << 63), WordPair(0x7FFFFF, 0x8000000000000000));
-  EXPECT_EQ(Words(m << 64), WordPair(0xFFFFFF, 0));
-  EXPECT_EQ(Words(m << 65), WordPair(0x1FFFFFE, 0));
-  EXPECT_EQ(Words(m << 104), WordPair(0xFFFFFF0000000000, 0));
+  const struct {
+    int e;
+    WordPair shifted;  // m << e
+  } cases[] = {
+      {0, {0, 0xFFFFFF}},
+      {1, {0, 0x1FFFFFE}},
+      {40, {0, 0xFFFFFF0000000000}},
+      {41, {0x1, 0xFFFFFE0000000000}},
+      {63, {0x7FFFFF, 0x8000000000000000}},
+      {64, {0xFFFFFF, 0}},
+      {65, {0x1FFFFFE, 0}},
+      {104, {0xFFFFFF0000000000, 0}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Words(m << c.e), c.shifted) << c.e;
   for (int e = 1; e < 64; ++e) {
     EXPECT_EQ(Words(TwoWordUnsigned(0x800001) << e),
               WordPair(std::uint64_t{0x800001} >> (64 - e), std::uint64_t{0x800001} << e))
