@@ -34,7 +34,6 @@ SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BINARY = os.path.abspath(
     os.environ.get("MORV_BINARY", os.path.join(SOURCE_DIR, "build-test", "morvandelquistor")))
 BUILD_DIR = os.environ.get("MORV_BUILD_DIR", os.path.dirname(BINARY))
-PRESSURE_TOOL = os.path.join(BUILD_DIR, "pressure")
 RUNNER = os.environ.get("MORV_RUNNER", "").split()
 TOOL_RUNNER = os.environ.get("MORV_TOOL_RUNNER", "").split()
 # The Windows build, run under Wine: the same bytes, exit statuses (their low
@@ -263,10 +262,11 @@ def answers(*lines):
                     for line in lines)
 
 
-# --- Field editing ---
+# --- Binary32 and binary64 values ---
 
 def f32(x):
-    """x rounded to single precision (to nearest, ties to even)."""
+    """x (a Python float, binary64) rounded to binary32 (to nearest, ties to
+    even)."""
     return struct.unpack("<f", struct.pack("<f", x))[0]
 
 
@@ -281,6 +281,12 @@ def f32_from_bits(bits):
 def f64_bits(x):
     return struct.unpack("<Q", struct.pack("<d", x))[0]
 
+
+def f64_from_bits(bits):
+    return struct.unpack("<d", struct.pack("<Q", bits))[0]
+
+
+# --- Field editing ---
 
 def edit_integer(value, width):
     text = str(value)
@@ -319,20 +325,26 @@ def edit_real(value, width, decimals):
 
 # --- Saturation pressures, from the `pressure` tool ---
 
+def pressure_tool(temperature_bits, build_dir=None, runner=None, timeout=600):
+    """Runs the `pressure` tool (tests/tools/pressure.cc) of `build_dir`
+    (default: the build under test) on binary32 temperatures given by their
+    bits. Its lines, each as its four numbers: the bits of the temperature
+    it took, of its binary32 SaturationPressure, and the binary64 bits of the
+    exponent a and of exp(a). `runner`: as tool_command."""
+    request = "".join(f"0x{bits:08x}\n" for bits in temperature_bits)
+    done = subprocess.run(build_tool("pressure", build_dir=build_dir, runner=runner),
+                          input=request, capture_output=True, text=True, check=True,
+                          timeout=timeout)
+    return [tuple(int(word, 16) for word in line.split()) for line in done.stdout.splitlines()]
+
+
 @functools.lru_cache(maxsize=None)
 def _pressures_of(bits_tuple):
-    if not os.access(PRESSURE_TOOL, os.X_OK):
-        raise FileNotFoundError(
-            f"{PRESSURE_TOOL} is missing: build the target `pressure` or set MORV_BUILD_DIR")
-    request = "".join(f"0x{bits:08x}\n" for bits in bits_tuple).encode("ascii")
-    done = subprocess.run([PRESSURE_TOOL], input=request, capture_output=True, check=True)
-    lines = done.stdout.decode("ascii").split("\n")[:len(bits_tuple)]
-    result = []
+    lines = pressure_tool(bits_tuple)
+    assert len(lines) >= len(bits_tuple), (len(lines), len(bits_tuple))
     for line, bits in zip(lines, bits_tuple):
-        fields = line.split()
-        assert int(fields[0], 16) == bits, (line, bits)
-        result.append(struct.unpack("<f", struct.pack("<I", int(fields[1], 16)))[0])
-    return result
+        assert line[0] == bits, (line, bits)
+    return [f32_from_bits(line[1]) for line in lines[:len(bits_tuple)]]
 
 
 def pressures(temperatures):
