@@ -1,5 +1,7 @@
-"""Shared helpers of the end-to-end tests: running the real executable and
-building the bytes it must write, from the rules.
+"""Shared helpers of the end-to-end and reference tests and of the golden
+tables' generator (tests/golden/make_golden.py): running the real executable
+and the tools of its build, and building the bytes it must write, from the
+rules.
 
 The dialogue's texts are written here as Python str and encoded to Shift-JIS
 (code page 932) by Python, not copied from the C++ headers, so that the tests
@@ -295,7 +297,11 @@ def edit_integer(value, width):
 
 def edit_real(value, width, decimals):
     """Fw.d editing of a single-precision value, rounded a half away from zero
-    on its exact value."""
+    on its exact value (fractions.Fraction): no sign on a value that rounds to
+    zero, "0" before the point when the integer part is zero and there is
+    room, asterisks when too wide; NaN " NaN" (asterisks with no decimals or
+    in fewer than 4 columns); an infinity asterisks unless " Infinity" or
+    " -Infinity" fits (and has decimals)."""
     if value != value:
         if decimals == 0 or width < 4:
             return b"*" * width
@@ -353,6 +359,24 @@ def pressures(temperatures):
 
 
 # --- The table (rows, pages, headers) as ASA records ---
+#
+# The model of a table that the end-to-end tests expect and that the golden
+# tables are derived from, written from the rules, independently of the
+# program's table, layout, record and field-editing code (only the pressures
+# come from the program, from its `pressure` tool):
+#
+# - whole-degree bounds truncated toward zero; n = (imax - imin) / d + 1
+#   (division truncating toward zero); row m's base is binary32(TMIN + m x row
+#   step) formed in binary64; column i's temperature is binary32(base +
+#   step_i) with step_i = i / 10 (pitch number 1), i (2) or i x 10 (3), formed
+#   in binary64 and rounded once; label < 30: I4, 3X, 10F7.1, else I4, 2X,
+#   10F7.0; a blank record after every fifth row; after every fortieth a page
+#   eject and the header again (counters reset); a final page eject.
+# - the header records: the title at print columns 22-59, "Unit: Pa" at
+#   71-78; the notice from 22; an empty record; "Temp" in 1-4 and heading k
+#   ending in column 13 + 7k; an empty record.
+# - the fields as edit_integer and edit_real make them; the records under ASA
+#   carriage control as asa_bytes writes them.
 
 HEADER_TITLE = b"***** Morvandelquistor(Ver.1.10) *****"
 assert len(HEADER_TITLE) == 38
