@@ -21,6 +21,7 @@ Environment:
 import dataclasses
 import fractions
 import functools
+import io
 import os
 import re
 import select
@@ -228,21 +229,70 @@ def wait_for(condition, timeout, step=0.02):
     return True
 
 
+class PipeReader:
+    """Collects what a pipe delivers; every wait is bounded."""
+
+    def __init__(self, stream):
+        self.fd = stream.fileno()
+        self.data = bytearray()
+        self.ended = False
+
+    def _read(self, room, timeout):
+        """Reads while room() (the most bytes to take next) is not 0, the pipe
+        has not ended and `timeout` seconds have not passed."""
+        deadline = time.monotonic() + timeout
+        while not self.ended and (most := room()) > 0:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return
+            ready, _, _ = select.select([self.fd], [], [], left)
+            if ready:
+                chunk = os.read(self.fd, most)
+                if chunk:
+                    self.data += chunk
+                else:
+                    self.ended = True
+
+    def until(self, marker, timeout):
+        """Reads until `marker` has arrived; False if it did not in time."""
+        self._read(lambda: 0 if marker in self.data else 1 << 16, timeout)
+        return marker in self.data
+
+    def first(self, count, timeout):
+        """Reads until `count` bytes have arrived, and no more, so that the
+        rest stays in the pipe; returns what arrived."""
+        self._read(lambda: count - len(self.data), timeout)
+        return bytes(self.data)
+
+    def during(self, seconds):
+        """Reads whatever arrives for `seconds`."""
+        self._read(lambda: 1 << 16, seconds)
+
+    def to_end(self, timeout):
+        """Reads until the writers have gone; False if they did not in time."""
+        self.during(timeout)
+        return self.ended
+
+
 def read_until(stream, wanted, timeout):
     """Reads from a pipe until `wanted` bytes have arrived, the pipe ends or
     the time is up; returns what arrived."""
-    data = b""
-    deadline = time.monotonic() + timeout
-    fd = stream.fileno()
-    while len(data) < len(wanted) and time.monotonic() < deadline:
-        ready, _, _ = select.select([fd], [], [], max(0.0, deadline - time.monotonic()))
-        if not ready:
-            break
-        chunk = os.read(fd, len(wanted) - len(data))
-        if not chunk:
-            break
-        data += chunk
-    return data
+    return PipeReader(stream).first(len(wanted), timeout)
+
+
+def spawn_on_pty(env, stty=None, dimensions=(24, 80), timeout=30):
+    """Starts the program on a new pseudo-terminal (pexpect, bytes); what it
+    reads from the terminal is kept in child.logfile_read, a BytesIO. With
+    `stty` (for example "tostop" or "-opost -echo"), a shell first sets the
+    terminal so and then becomes the program. `dimensions` None leaves the
+    terminal's size unset."""
+    import pexpect  # only the terminal's tests need it
+
+    program = (["/bin/sh", "-c", f'stty {stty} && exec "$0"', BINARY] if stty else [BINARY])
+    child = pexpect.spawn(program[0], program[1:], env=env, dimensions=dimensions,
+                          timeout=timeout, encoding=None)
+    child.logfile_read = io.BytesIO()
+    return child
 
 
 class TempDir:
