@@ -16,15 +16,15 @@
 #include "records/layout.h"
 #include "records/record_writer.h"
 #include "tests/fake_os.h"
+#include "tests/test_support.h"
 
 namespace dialogue {
 namespace {
 
 using records::Code;
 using records::Layout;
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes ToBytes(Layout layout) { return Bytes(layout.begin(), layout.end()); }
+using testing_support::Bytes;
+using testing_support::ToBytes;
 
 Bytes Concat(std::initializer_list<Bytes> parts) {
   Bytes out;

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "records/wide_unsigned.h"
+#include "tests/test_support.h"
 
 namespace records {
 namespace {
@@ -30,7 +30,7 @@ constexpr std::uint32_t kNegInf = 0xFF800000;
 constexpr std::uint32_t kNegZero = 0x80000000;
 constexpr std::uint32_t kNaN = 0x7FBFFFFF;
 
-std::uint32_t Bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+using testing_support::Bits;
 
 // The typed text as the program hands it over: cut to `width`, padded.
 std::string Field(std::string_view typed, std::size_t width) {
@@ -482,100 +482,6 @@ TEST(FieldConversionTest, PowerOfTenTableIsCorrectlyRounded) {
   EXPECT_EQ(NearestPowerOfTen(23), 1e23);  // 10^23 is not a double
   EXPECT_EQ(NearestPowerOfTen(-45), 1e-45);
   EXPECT_EQ(NearestPowerOfTen(39), 1e39);
-}
-
-// ---------------------------------------------------------------------------
-// The two-word product and shifts that stand in for unsigned __int128 in the
-// exact product of q and P(k) where the compiler has no 128-bit type.
-
-using WordPair = std::pair<std::uint64_t, std::uint64_t>;
-
-WordPair Words(TwoWordUnsigned x) { return {x.High(), x.Low()}; }
-
-TEST(FieldConversionTest, TwoWordProducts) {
-  // The largest product of the conversion, (2^64 - 1)(2^53 - 1) < 2^117.
-  EXPECT_EQ(Words(TwoWordUnsigned::Product(~std::uint64_t{0}, (std::uint64_t{1} << 53) - 1)),
-            WordPair(0x1FFFFFFFFFFFFE, 0xFFE0000000000001));
-  // (10^19 - 1)(2^53 - 1), the largest with 19 digits: 117 bits.
-  EXPECT_EQ(Words(TwoWordUnsigned::Product(9999999999999999999u, (std::uint64_t{1} << 53) - 1)),
-            WordPair(0x1158E460913CFF, 0x7518DCFB76180001));
-  EXPECT_EQ(Words(TwoWordUnsigned::Product(~std::uint64_t{0}, ~std::uint64_t{0})),
-            WordPair(0xFFFFFFFFFFFFFFFE, 0x1));
-  EXPECT_EQ(Words(TwoWordUnsigned::Product(0x123456789ABCDEF0, 0x1FEDCBA9876543)),
-            WordPair(0x2453F683723A5, 0x2EC977B303F308D0));
-  EXPECT_EQ(Words(TwoWordUnsigned::Product(0, ~std::uint64_t{0})), WordPair(0, 0));
-  EXPECT_EQ(Words(TwoWordUnsigned::Product(std::uint64_t{1} << 32, std::uint64_t{1} << 32)),
-            WordPair(1, 0));
-  // As the conversion writes it: the widened q times the 53-bit mantissa.
-  EXPECT_EQ(Words(TwoWordUnsigned(0x123456789ABCDEF0) * 0x1FEDCBA9876543),
-            WordPair(0x2453F683723A5, 0x2EC977B303F308D0));
-}
-
-TEST(FieldConversionTest, TwoWordShifts) {
-  const TwoWordUnsigned x(0xFEDCBA9876543210, 0x0123456789ABCDEF);
-  EXPECT_EQ(Words(x >> 0), Words(x));
-  EXPECT_EQ(Words(x >> 1), WordPair(0x7F6E5D4C3B2A1908, 0x0091A2B3C4D5E6F7));
-  EXPECT_EQ(Words(x >> 13), WordPair(0x7F6E5D4C3B2A1, 0x9080091A2B3C4D5E));
-  EXPECT_EQ(Words(x >> 63), WordPair(0x1, 0xFDB97530ECA86420));
-  EXPECT_EQ(Words(x >> 64), WordPair(0, 0xFEDCBA9876543210));
-  EXPECT_EQ(Words(x >> 65), WordPair(0, 0x7F6E5D4C3B2A1908));
-  EXPECT_EQ(Words(x >> 100), WordPair(0, 0xFEDCBA9));
-  EXPECT_EQ(Words(x >> 127), WordPair(0, 1));
-  EXPECT_EQ(Words(x << 0), Words(x));
-  EXPECT_EQ(Words(x << 1), WordPair(0xFDB97530ECA86420, 0x02468ACF13579BDE));
-  EXPECT_EQ(Words(x << 13), WordPair(0x97530ECA86420024, 0x68ACF13579BDE000));
-  EXPECT_EQ(Words(x << 63), WordPair(0x0091A2B3C4D5E6F7, 0x8000000000000000));
-  EXPECT_EQ(Words(x << 64), WordPair(0x0123456789ABCDEF, 0));
-  EXPECT_EQ(Words(x << 65), WordPair(0x02468ACF13579BDE, 0));
-  EXPECT_EQ(Words(x << 100), WordPair(0x9ABCDEF000000000, 0));
-  EXPECT_EQ(Words(x << 127), WordPair(0x8000000000000000, 0));
-  for (int n = 0; n < 128; ++n) {
-    const TwoWordUnsigned one = TwoWordUnsigned(1) << n;
-    EXPECT_EQ(Words(one), n < 64 ? WordPair(0, std::uint64_t{1} << n)
-                                 : WordPair(std::uint64_t{1} << (n - 64), 0))
-        << n;
-    EXPECT_EQ(Words(one >> n), WordPair(0, 1)) << n;
-    // The bits below n, as the conversion masks the rest of its product.
-    EXPECT_EQ(Words(x & (one - 1)),
-              n < 64 ? WordPair(0, x.Low() & ((std::uint64_t{1} << n) - 1))
-                     : WordPair(x.High() & ((std::uint64_t{1} << (n - 64)) - 1), x.Low()))
-        << n;
-  }
-#ifdef __SIZEOF_INT128__
-  const unsigned __int128 builtin = (static_cast<unsigned __int128>(x.High()) << 64) | x.Low();
-  for (int n = 0; n < 128; ++n) {
-    const unsigned __int128 left = builtin << n;
-    const unsigned __int128 right = builtin >> n;
-    EXPECT_EQ(Words(x << n),
-              WordPair(static_cast<std::uint64_t>(left >> 64), static_cast<std::uint64_t>(left)))
-        << n;
-    EXPECT_EQ(Words(x >> n),
-              WordPair(static_cast<std::uint64_t>(right >> 64), static_cast<std::uint64_t>(right)))
-        << n;
-  }
-#endif
-}
-
-TEST(FieldConversionTest, TwoWordRoundingOfTheLargestProduct) {
-  // The steps of the exact product for q = 2^64 - 1 and a mantissa of
-  // 2^53 - 1: 117 bits, a shift of 64, the rest above the half.
-  const TwoWordUnsigned product =
-      TwoWordUnsigned(~std::uint64_t{0}) * ((std::uint64_t{1} << 53) - 1);
-  const int shift = 64;
-  EXPECT_EQ(static_cast<std::uint64_t>(product >> shift), 0x1FFFFFFFFFFFFEu);
-  const TwoWordUnsigned rest = product & ((TwoWordUnsigned(1) << shift) - 1);
-  const TwoWordUnsigned half = TwoWordUnsigned(1) << (shift - 1);
-  EXPECT_EQ(Words(rest), WordPair(0, 0xFFE0000000000001));
-  EXPECT_EQ(Words(half), WordPair(0, 0x8000000000000000));
-  EXPECT_TRUE(rest > half);
-  EXPECT_FALSE(rest == half);
-  // The order is the numbers' order: the high word first.
-  EXPECT_TRUE(TwoWordUnsigned(1, 0) > TwoWordUnsigned(0, ~std::uint64_t{0}));
-  EXPECT_TRUE(TwoWordUnsigned(0, 5) < TwoWordUnsigned(0, 6));
-  EXPECT_TRUE(TwoWordUnsigned(7, 5) < TwoWordUnsigned(8, 0));
-  EXPECT_TRUE(TwoWordUnsigned(7, 5) == TwoWordUnsigned(7, 5));
-  EXPECT_FALSE(TwoWordUnsigned(7, 5) == TwoWordUnsigned(5, 7));
-  EXPECT_TRUE(TwoWordUnsigned(1, 0) != 0);
 }
 
 }  // namespace

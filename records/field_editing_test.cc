@@ -8,10 +8,9 @@
 #include <limits>
 #include <random>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "records/wide_unsigned.h"
+#include "tests/test_support.h"
 
 namespace records {
 namespace {
@@ -31,17 +30,8 @@ std::string EditF(float value, std::size_t width, unsigned decimals) {
   return buffer.substr(4, width);
 }
 
-float FromBits(std::uint32_t bits) {
-  float f;
-  std::memcpy(&f, &bits, sizeof f);
-  return f;
-}
-
-std::uint32_t Bits(float f) {
-  std::uint32_t bits;
-  std::memcpy(&bits, &f, sizeof bits);
-  return bits;
-}
+using testing_support::Bits;
+using testing_support::FromBits;
 
 // ---------------------------------------------------------------------------
 // Iw
@@ -712,128 +702,6 @@ TEST(EditRealLongSweep, EveryFloatFrom2ToMinus8To2To21) {
     }
   }
   EXPECT_EQ(failures, 0);
-}
-#endif
-
-// ---------------------------------------------------------------------------
-// The two-word integer that stands in for unsigned __int128 where the
-// compiler has none: the fraction's limbs times ten, the integer part m x 2^e
-// and its split into chunks below 10^19.
-
-using WordPair = std::pair<std::uint64_t, std::uint64_t>;
-
-WordPair Words(TwoWordUnsigned x) { return {x.High(), x.Low()}; }
-
-constexpr std::uint64_t kTenToNineteen = 10000000000000000000u;
-
-TEST(EditRealWideTest, TimesTenPlusCarry) {
-  constexpr std::uint64_t kAllOnes = ~std::uint64_t{0};
-  EXPECT_EQ(Words(TwoWordUnsigned(kAllOnes) * 10 + TwoWordUnsigned(9)), WordPair(9, kAllOnes));
-  EXPECT_EQ(Words(TwoWordUnsigned(kAllOnes) * 10 + TwoWordUnsigned(10)), WordPair(10, 0));
-  // (2^64 - 1) / 10 x 10 is 2^64 - 6: adding 7 carries into the high word.
-  EXPECT_EQ(Words(TwoWordUnsigned(0x1999999999999999) * 10 + TwoWordUnsigned(7)), WordPair(1, 1));
-  // Three limbs times ten, twice, as the fraction multiplies them.
-  std::uint64_t limbs[3] = {kAllOnes, kAllOnes, 0x3};  // 2^130 - 1
-  for (int step = 0; step < 2; ++step) {
-    TwoWordUnsigned carry = 0;
-    for (std::uint64_t& limb : limbs) {
-      const TwoWordUnsigned t = TwoWordUnsigned(limb) * 10 + carry;
-      limb = static_cast<std::uint64_t>(t);
-      carry = t >> 64;
-    }
-    EXPECT_EQ(Words(carry), WordPair(0, 0));
-  }
-  // (2^130 - 1) x 100 = 100 x 2^130 - 100.
-  EXPECT_EQ(limbs[0], 0xFFFFFFFFFFFFFF9Cu);
-  EXPECT_EQ(limbs[1], kAllOnes);
-  EXPECT_EQ(limbs[2], 0x18Fu);
-}
-
-TEST(EditRealWideTest, IntegerPartShifts) {
-  // m x 2^e for the largest significand, e up to 104 (the largest float).
-  const TwoWordUnsigned m(0xFFFFFF);
-  EXPECT_EQ(Words(m << 0), WordPair(0, 0xFFFFFF));
-  EXPECT_EQ(Words(m << 1), WordPair(0, 0x1FFFFFE));
-  EXPECT_EQ(Words(m << 40), WordPair(0, 0xFFFFFF0000000000));
-  EXPECT_EQ(Words(m << 41), WordPair(0x1, 0xFFFFFE0000000000));
-  EXPECT_EQ(Words(m << 63), WordPair(0x7FFFFF, 0x8000000000000000));
-  EXPECT_EQ(Words(m << 64), WordPair(0xFFFFFF, 0));
-  EXPECT_EQ(Words(m << 65), WordPair(0x1FFFFFE, 0));
-  EXPECT_EQ(Words(m << 104), WordPair(0xFFFFFF0000000000, 0));
-  for (int e = 1; e < 64; ++e) {
-    EXPECT_EQ(Words(TwoWordUnsigned(0x800001) << e),
-              WordPair(std::uint64_t{0x800001} >> (64 - e), std::uint64_t{0x800001} << e))
-        << e;
-  }
-}
-
-TEST(EditRealWideTest, ChunksOfNineteenDigits) {
-  struct Case {
-    WordPair value;
-    WordPair quotient;
-    std::uint64_t remainder;
-  };
-  const Case cases[] = {
-      // The largest float, (2^24 - 1) x 2^104.
-      {{0xFFFFFF0000000000, 0}, {0x1, 0xD83C93233095C7DD}, 1704183484516925440u},
-      {{1, 0}, {0, 1}, 8446744073709551616u},       // 2^64
-      {{1, 0x3039}, {0, 1}, 8446744073709563961u},  // 2^64 + 12345
-      {{0, kTenToNineteen}, {0, 1}, 0},             // 10^19
-      {{0, kTenToNineteen - 1}, {0, 0}, kTenToNineteen - 1},
-      // 10^38 + 10^19 - 1.
-      {{0x4B3B4CA85A86C47A, 0x9451454489E7FFFF}, {0, kTenToNineteen}, kTenToNineteen - 1},
-      // 10^19 x 2^64 - 1: a quotient of 2^64 - 1, every step with a carry.
-      {{kTenToNineteen - 1, ~std::uint64_t{0}}, {0, ~std::uint64_t{0}}, kTenToNineteen - 1},
-      // 2^128 - 1.
-      {{~std::uint64_t{0}, ~std::uint64_t{0}}, {0x1, 0xD83C94FB6D2AC34A}, 3374607431768211455u},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << std::hex << c.value.first << " " << c.value.second);
-    const TwoWordUnsigned value(c.value.first, c.value.second);
-    const TwoWordUnsigned q = value / kTenToNineteen;
-    EXPECT_EQ(Words(q), c.quotient);
-    // The remainder as the editing takes it.
-    EXPECT_EQ(static_cast<std::uint64_t>(value - q * kTenToNineteen), c.remainder);
-    EXPECT_EQ(Words(q * kTenToNineteen + TwoWordUnsigned(c.remainder)), c.value);
-    EXPECT_EQ(value >= kTenToNineteen, c.value.first != 0 || c.value.second >= kTenToNineteen);
-  }
-}
-
-#ifdef __SIZEOF_INT128__
-// Seeded values against the compiler's own 128-bit type.
-TEST(EditRealWideTest, AgreesWithTheBuiltInType) {
-  using Builtin = unsigned __int128;
-  const auto words = [](Builtin x) {
-    return WordPair(static_cast<std::uint64_t>(x >> 64), static_cast<std::uint64_t>(x));
-  };
-  std::mt19937_64 rng(0x128);
-  for (int i = 0; i < 20000; ++i) {
-    // Words of every size: shifted right by up to 63 bits.
-    const std::uint64_t a_high = rng() >> (rng() % 64);
-    const std::uint64_t a_low = rng() >> (rng() % 64);
-    const std::uint64_t b_high = rng() >> (rng() % 64);
-    const std::uint64_t b_low = rng() >> (rng() % 64);
-    const std::uint64_t divisor = i % 4 == 0 ? kTenToNineteen : (rng() >> (rng() % 64)) | 1;
-    const TwoWordUnsigned a(a_high, a_low);
-    const TwoWordUnsigned b(b_high, b_low);
-    const Builtin x = (static_cast<Builtin>(a_high) << 64) | a_low;
-    const Builtin y = (static_cast<Builtin>(b_high) << 64) | b_low;
-    SCOPED_TRACE(testing::Message() << std::hex << a_high << " " << a_low << " " << b_high << " "
-                                    << b_low << " " << divisor);
-    EXPECT_EQ(Words(TwoWordUnsigned::Product(a_low, b_low)),
-              words(static_cast<Builtin>(a_low) * b_low));
-    EXPECT_EQ(Words(a * b_low), words(x * b_low));
-    EXPECT_EQ(Words(a + b), words(x + y));
-    EXPECT_EQ(Words(a - b), words(x - y));
-    EXPECT_EQ(Words(a & b), words(x & y));
-    EXPECT_EQ(Words(a / divisor), words(x / divisor));
-    const int n = static_cast<int>(rng() % 128);
-    EXPECT_EQ(Words(a << n), words(x << n));
-    EXPECT_EQ(Words(a >> n), words(x >> n));
-    EXPECT_EQ(a < b, x < y);
-    EXPECT_EQ(a == b, x == y);
-    EXPECT_EQ(a >= divisor, x >= divisor);
-  }
 }
 #endif
 

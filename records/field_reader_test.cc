@@ -7,13 +7,13 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "records/layout.h"
 #include "tests/fake_os.h"
+#include "tests/test_support.h"
 
 namespace records {
 namespace {
@@ -26,11 +26,8 @@ constexpr platform::Handle kScreen = testing_support::kStdout;
 constexpr CodedLayout kAnswerInteger = Encode({BN(), I(4)});
 constexpr CodedLayout kAnswerReal = Encode({BN(), F(10, 0)});
 
-std::uint32_t Bits(float f) {
-  std::uint32_t bits;
-  std::memcpy(&bits, &f, sizeof bits);
-  return bits;
-}
+using testing_support::Bits;
+using testing_support::FromBits;
 
 // Most cases read from a terminal, which delivers a typed line whole.
 constexpr bool kTerminal = true;
@@ -437,12 +434,6 @@ struct AnswerCase {
 };
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
-
-float FromBits(std::uint32_t bits) {
-  float f;
-  std::memcpy(&f, &bits, sizeof f);
-  return f;
-}
 
 TEST(AnswerReadTest, Table) {
   const float nan = FromBits(0x7FBFFFFFu);

@@ -15,15 +15,12 @@
 #include "records/layout.h"
 #include "records/record_writer.h"
 #include "tests/fake_os.h"
+#include "tests/test_support.h"
 
 namespace records {
 namespace {
 
-float FromBits(std::uint32_t bits) {
-  float value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
+using testing_support::FromBits;
 
 // The fields of `items` one by one, as EditField does: an integer item is
 // converted.

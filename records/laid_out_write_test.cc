@@ -12,11 +12,13 @@
 
 #include "records/layout.h"
 #include "tests/fake_os.h"
+#include "tests/test_support.h"
 
 namespace records {
 namespace {
 
 using testing_support::FakeOs;
+using testing_support::Rep;
 
 constexpr platform::Handle kConsole = testing_support::kStdout;
 constexpr platform::Handle kPrinter = testing_support::kFirstOpened;
@@ -32,8 +34,6 @@ std::vector<Item> Reals(std::initializer_list<float> values) {
   for (float v : values) items.push_back(Item::Real(v));
   return items;
 }
-
-std::string Rep(char c, std::size_t n) { return std::string(n, c); }
 
 // One channel with its own device line.
 struct Channel {

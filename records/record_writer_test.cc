@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/fake_os.h"
+#include "tests/test_support.h"
 
 namespace records {
 namespace {
@@ -455,7 +456,7 @@ struct FreeFormCase {
   std::vector<std::string> lines;  // each written as " ...\r\n" etc.
 };
 
-std::string Rep(char c, std::size_t n) { return std::string(n, c); }
+using testing_support::Rep;
 
 TEST(FreeFormLineTest, Table) {
   const FreeFormCase cases[] = {

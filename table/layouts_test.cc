@@ -21,6 +21,7 @@
 #include "records/layout.h"
 #include "records/record_writer.h"
 #include "tests/fake_os.h"
+#include "tests/test_support.h"
 
 namespace table {
 namespace {
@@ -29,9 +30,8 @@ using records::CarriageControl;
 using records::Item;
 using records::Layout;
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes ToBytes(Layout layout) { return Bytes(layout.begin(), layout.end()); }
+using testing_support::Bytes;
+using testing_support::ToBytes;
 
 // ---------------------------------------------------------------------------
 // A decoder of the coded form (the code table), written independently of

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -12,11 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/test_support.h"
+
 namespace table {
 namespace {
 
-std::uint32_t Bits(float value) { return std::bit_cast<std::uint32_t>(value); }
-float FromBits(std::uint32_t bits) { return std::bit_cast<float>(bits); }
+using testing_support::Bits;
+using testing_support::FromBits;
+
 float Up(float value) { return std::nextafter(value, std::numeric_limits<float>::infinity()); }
 float Down(float value) { return std::nextafter(value, -std::numeric_limits<float>::infinity()); }
 

@@ -8,7 +8,6 @@ Run from tests/: python3 -m unittest -v e2e_fault_paths_test
 """
 
 import os
-import select
 import signal
 import subprocess
 import time
@@ -19,46 +18,6 @@ from e2e_support import CONTROL_C, answers, report_line
 
 CONTROL_C_LINE = CONTROL_C + b"\r\n"
 LONG_TABLE = ("0", "999999", "1")  # 1,000,000 rows at pitch 0.1
-
-
-class PipeReader:
-    """Collects what a pipe delivers; every wait is bounded."""
-
-    def __init__(self, stream):
-        self.fd = stream.fileno()
-        self.data = bytearray()
-        self.ended = False
-
-    def _read_once(self, timeout):
-        ready, _, _ = select.select([self.fd], [], [], max(0.0, timeout))
-        if ready:
-            chunk = os.read(self.fd, 1 << 16)
-            if chunk:
-                self.data += chunk
-            else:
-                self.ended = True
-
-    def until(self, marker, timeout):
-        """Reads until `marker` has arrived; False if it did not in time."""
-        deadline = time.monotonic() + timeout
-        while marker not in self.data:
-            if self.ended or time.monotonic() >= deadline:
-                return False
-            self._read_once(deadline - time.monotonic())
-        return True
-
-    def during(self, seconds):
-        """Reads whatever arrives for `seconds`."""
-        deadline = time.monotonic() + seconds
-        while not self.ended and time.monotonic() < deadline:
-            self._read_once(deadline - time.monotonic())
-
-    def to_end(self, timeout):
-        """Reads until the writers have gone; False if they did not in time."""
-        deadline = time.monotonic() + timeout
-        while not self.ended and time.monotonic() < deadline:
-            self._read_once(deadline - time.monotonic())
-        return self.ended
 
 
 def without(*closed):
@@ -110,7 +69,7 @@ class InterruptionTest(FaultCase):
                 proc = self.start(e.base_env(), stderr=subprocess.STDOUT)
                 proc.stdin.write(answers("2", *LONG_TABLE))
                 proc.stdin.flush()
-                out = PipeReader(proc.stdout)
+                out = e.PipeReader(proc.stdout)
                 self.assertTrue(out.until(b"\r\n   1   ", timeout=30), bytes(out.data[-200:]))
                 if reading:
                     out.during(delay)
@@ -488,7 +447,7 @@ class PrinterCommandTest(FaultCase):
         proc = self.start(e.base_env(QUA_PRINTER=f"|{command}"))
         proc.stdin.write(answers("1", "0", "1", "3"))
         proc.stdin.flush()
-        out = PipeReader(proc.stdout)
+        out = e.PipeReader(proc.stdout)
         expected = self.screen().questions().paper().bytes()
         self.assertTrue(out.until(expected, timeout=30), bytes(out.data))
         self.assertTrue(e.wait_for(lambda: os.path.exists(pid_file)
@@ -498,7 +457,7 @@ class PrinterCommandTest(FaultCase):
         self.assertEqual(status, 157)
         # The command holds the other ends of the pipes while it lingers: read
         # what has come, without waiting for the pipes to end.
-        err = PipeReader(proc.stderr)
+        err = e.PipeReader(proc.stderr)
         err.during(0.5)
         out.during(0.5)
         self.assertEqual(bytes(err.data),

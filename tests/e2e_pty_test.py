@@ -10,7 +10,6 @@ answer is echoed by the terminal, its Enter as CR LF.
 Run from tests/: python3 -m unittest -v e2e_pty_test
 """
 
-import io
 import os
 import signal
 import time
@@ -31,10 +30,10 @@ def tty(data):
 
 
 class PtyCase(e.E2ECase):
-    def spawn(self, **env):
-        child = pexpect.spawn(e.BINARY, env=e.base_env(TERM="dumb", **env), dimensions=(24, 80),
-                              timeout=30, encoding=None)
-        child.logfile_read = io.BytesIO()
+    def spawn(self, stty=None, **env):
+        """The program on a terminal of 24 x 80, TERM=dumb and `env` added;
+        `stty`: as e2e_support.spawn_on_pty."""
+        child = e.spawn_on_pty(e.base_env(TERM="dumb", **env), stty=stty)
         self.addCleanup(self.finish, child)
         return child
 
@@ -322,11 +321,7 @@ class PrinterCommandGroupTest(PtyCase):
         with open(command, "w") as f:
             f.write('#!/bin/sh\necho "printer: job accepted" >&2\ncat > "$1"\n')
         os.chmod(command, 0o755)
-        child = pexpect.spawn("/bin/sh", ["-c", 'stty tostop && exec "$0"', e.BINARY],
-                              env=e.base_env(TERM="dumb", QUA_PRINTER=f"|{command} {received}"),
-                              dimensions=(24, 80), timeout=30, encoding=None)
-        child.logfile_read = io.BytesIO()
-        self.addCleanup(self.finish, child)
+        child = self.spawn(stty="tostop", QUA_PRINTER=f"|{command} {received}")
         for prompt, answer in ((PROMPT_DESTINATION, b"1"), (PROMPT_TMIN, b"0"),
                                (PROMPT_TMAX, b"1"), (PROMPT_PITCH, b"3"), (PROMPT_PAPER, b"")):
             self.typed(child, prompt, answer)

@@ -1,5 +1,7 @@
-"""Shared helpers of the end-to-end tests: running the real executable and
-building the bytes it must write, from the rules.
+"""Shared helpers of the end-to-end and reference tests and of the golden
+tables' generator (tests/golden/make_golden.py): running the real executable
+and the tools of its build, and building the bytes it must write, from the
+rules.
 
 The dialogue's texts are written here as Python str and encoded to Shift-JIS
 (code page 932) by Python, not copied from the C++ headers, so that the tests
@@ -19,6 +21,7 @@ Environment:
 import dataclasses
 import fractions
 import functools
+import io
 import os
 import re
 import select
@@ -34,7 +37,6 @@ SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BINARY = os.path.abspath(
     os.environ.get("MORV_BINARY", os.path.join(SOURCE_DIR, "build-test", "morvandelquistor")))
 BUILD_DIR = os.environ.get("MORV_BUILD_DIR", os.path.dirname(BINARY))
-PRESSURE_TOOL = os.path.join(BUILD_DIR, "pressure")
 RUNNER = os.environ.get("MORV_RUNNER", "").split()
 TOOL_RUNNER = os.environ.get("MORV_TOOL_RUNNER", "").split()
 # The Windows build, run under Wine: the same bytes, exit statuses (their low
@@ -227,21 +229,70 @@ def wait_for(condition, timeout, step=0.02):
     return True
 
 
+class PipeReader:
+    """Collects what a pipe delivers; every wait is bounded."""
+
+    def __init__(self, stream):
+        self.fd = stream.fileno()
+        self.data = bytearray()
+        self.ended = False
+
+    def _read(self, room, timeout):
+        """Reads while room() (the most bytes to take next) is not 0, the pipe
+        has not ended and `timeout` seconds have not passed."""
+        deadline = time.monotonic() + timeout
+        while not self.ended and (most := room()) > 0:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return
+            ready, _, _ = select.select([self.fd], [], [], left)
+            if ready:
+                chunk = os.read(self.fd, most)
+                if chunk:
+                    self.data += chunk
+                else:
+                    self.ended = True
+
+    def until(self, marker, timeout):
+        """Reads until `marker` has arrived; False if it did not in time."""
+        self._read(lambda: 0 if marker in self.data else 1 << 16, timeout)
+        return marker in self.data
+
+    def first(self, count, timeout):
+        """Reads until `count` bytes have arrived, and no more, so that the
+        rest stays in the pipe; returns what arrived."""
+        self._read(lambda: count - len(self.data), timeout)
+        return bytes(self.data)
+
+    def during(self, seconds):
+        """Reads whatever arrives for `seconds`."""
+        self._read(lambda: 1 << 16, seconds)
+
+    def to_end(self, timeout):
+        """Reads until the writers have gone; False if they did not in time."""
+        self.during(timeout)
+        return self.ended
+
+
 def read_until(stream, wanted, timeout):
     """Reads from a pipe until `wanted` bytes have arrived, the pipe ends or
     the time is up; returns what arrived."""
-    data = b""
-    deadline = time.monotonic() + timeout
-    fd = stream.fileno()
-    while len(data) < len(wanted) and time.monotonic() < deadline:
-        ready, _, _ = select.select([fd], [], [], max(0.0, deadline - time.monotonic()))
-        if not ready:
-            break
-        chunk = os.read(fd, len(wanted) - len(data))
-        if not chunk:
-            break
-        data += chunk
-    return data
+    return PipeReader(stream).first(len(wanted), timeout)
+
+
+def spawn_on_pty(env, stty=None, dimensions=(24, 80), timeout=30):
+    """Starts the program on a new pseudo-terminal (pexpect, bytes); what it
+    reads from the terminal is kept in child.logfile_read, a BytesIO. With
+    `stty` (for example "tostop" or "-opost -echo"), a shell first sets the
+    terminal so and then becomes the program. `dimensions` None leaves the
+    terminal's size unset."""
+    import pexpect  # only the terminal's tests need it
+
+    program = (["/bin/sh", "-c", f'stty {stty} && exec "$0"', BINARY] if stty else [BINARY])
+    child = pexpect.spawn(program[0], program[1:], env=env, dimensions=dimensions,
+                          timeout=timeout, encoding=None)
+    child.logfile_read = io.BytesIO()
+    return child
 
 
 class TempDir:
@@ -263,10 +314,11 @@ def answers(*lines):
                     for line in lines)
 
 
-# --- Field editing ---
+# --- Binary32 and binary64 values ---
 
 def f32(x):
-    """x rounded to single precision (to nearest, ties to even)."""
+    """x (a Python float, binary64) rounded to binary32 (to nearest, ties to
+    even)."""
     return struct.unpack("<f", struct.pack("<f", x))[0]
 
 
@@ -282,6 +334,12 @@ def f64_bits(x):
     return struct.unpack("<Q", struct.pack("<d", x))[0]
 
 
+def f64_from_bits(bits):
+    return struct.unpack("<d", struct.pack("<Q", bits))[0]
+
+
+# --- Field editing ---
+
 def edit_integer(value, width):
     text = str(value)
     return (b"*" * width) if len(text) > width else text.rjust(width).encode("ascii")
@@ -289,7 +347,11 @@ def edit_integer(value, width):
 
 def edit_real(value, width, decimals):
     """Fw.d editing of a single-precision value, rounded a half away from zero
-    on its exact value."""
+    on its exact value (fractions.Fraction): no sign on a value that rounds to
+    zero, "0" before the point when the integer part is zero and there is
+    room, asterisks when too wide; NaN " NaN" (asterisks with no decimals or
+    in fewer than 4 columns); an infinity asterisks unless " Infinity" or
+    " -Infinity" fits (and has decimals)."""
     if value != value:
         if decimals == 0 or width < 4:
             return b"*" * width
@@ -319,20 +381,26 @@ def edit_real(value, width, decimals):
 
 # --- Saturation pressures, from the `pressure` tool ---
 
+def pressure_tool(temperature_bits, build_dir=None, runner=None, timeout=600):
+    """Runs the `pressure` tool (tests/tools/pressure.cc) of `build_dir`
+    (default: the build under test) on binary32 temperatures given by their
+    bits. Its lines, each as its four numbers: the bits of the temperature
+    it took, of its binary32 SaturationPressure, and the binary64 bits of the
+    exponent a and of exp(a). `runner`: as tool_command."""
+    request = "".join(f"0x{bits:08x}\n" for bits in temperature_bits)
+    done = subprocess.run(build_tool("pressure", build_dir=build_dir, runner=runner),
+                          input=request, capture_output=True, text=True, check=True,
+                          timeout=timeout)
+    return [tuple(int(word, 16) for word in line.split()) for line in done.stdout.splitlines()]
+
+
 @functools.lru_cache(maxsize=None)
 def _pressures_of(bits_tuple):
-    if not os.access(PRESSURE_TOOL, os.X_OK):
-        raise FileNotFoundError(
-            f"{PRESSURE_TOOL} is missing: build the target `pressure` or set MORV_BUILD_DIR")
-    request = "".join(f"0x{bits:08x}\n" for bits in bits_tuple).encode("ascii")
-    done = subprocess.run([PRESSURE_TOOL], input=request, capture_output=True, check=True)
-    lines = done.stdout.decode("ascii").split("\n")[:len(bits_tuple)]
-    result = []
+    lines = pressure_tool(bits_tuple)
+    assert len(lines) >= len(bits_tuple), (len(lines), len(bits_tuple))
     for line, bits in zip(lines, bits_tuple):
-        fields = line.split()
-        assert int(fields[0], 16) == bits, (line, bits)
-        result.append(struct.unpack("<f", struct.pack("<I", int(fields[1], 16)))[0])
-    return result
+        assert line[0] == bits, (line, bits)
+    return [f32_from_bits(line[1]) for line in lines[:len(bits_tuple)]]
 
 
 def pressures(temperatures):
@@ -341,6 +409,24 @@ def pressures(temperatures):
 
 
 # --- The table (rows, pages, headers) as ASA records ---
+#
+# The model of a table that the end-to-end tests expect and that the golden
+# tables are derived from, written from the rules, independently of the
+# program's table, layout, record and field-editing code (only the pressures
+# come from the program, from its `pressure` tool):
+#
+# - whole-degree bounds truncated toward zero; n = (imax - imin) / d + 1
+#   (division truncating toward zero); row m's base is binary32(TMIN + m x row
+#   step) formed in binary64; column i's temperature is binary32(base +
+#   step_i) with step_i = i / 10 (pitch number 1), i (2) or i x 10 (3), formed
+#   in binary64 and rounded once; label < 30: I4, 3X, 10F7.1, else I4, 2X,
+#   10F7.0; a blank record after every fifth row; after every fortieth a page
+#   eject and the header again (counters reset); a final page eject.
+# - the header records: the title at print columns 22-59, "Unit: Pa" at
+#   71-78; the notice from 22; an empty record; "Temp" in 1-4 and heading k
+#   ending in column 13 + 7k; an empty record.
+# - the fields as edit_integer and edit_real make them; the records under ASA
+#   carriage control as asa_bytes writes them.
 
 HEADER_TITLE = b"***** Morvandelquistor(Ver.1.10) *****"
 assert len(HEADER_TITLE) == 38

@@ -15,7 +15,6 @@ Environment: MORV_BINARY, the executable under test.
 """
 
 import functools
-import io
 import os
 import re
 import shlex
@@ -93,13 +92,9 @@ def spawn_through_pty(env, encoding, raw=False):
     Enter key, CR) once its prompt has arrived in `encoding`. With `raw`,
     the terminal's output processing and echo are off, so that the bytes read
     are the program's own. Returns (bytes read, exit status)."""
-    if raw:
-        child = pexpect.spawn("/bin/sh", ["-c", 'stty -opost -echo && exec "$0"', e.BINARY],
-                              env=env, timeout=TIMEOUT, dimensions=(60, 100))
-    else:
-        child = pexpect.spawn(e.BINARY, env=env, timeout=TIMEOUT, dimensions=(60, 100))
-    log = io.BytesIO()
-    child.logfile_read = log
+    child = e.spawn_on_pty(env, stty="-opost -echo" if raw else None, dimensions=(60, 100),
+                           timeout=TIMEOUT)
+    log = child.logfile_read
     try:
         prompts = [e.PROMPT_DESTINATION, e.PROMPT_TMIN, e.PROMPT_TMAX, e.PROMPT_PITCH,
                    e.PROMPT_NEXT]
@@ -197,9 +192,8 @@ class TypedAnswerTest(unittest.TestCase):
         # again, and then an ASCII answer works.
         for lang, encoding in (("C.UTF-8", "utf-8"), ("C", "cp932")):
             with self.subTest(lang=lang):
-                child = pexpect.spawn(e.BINARY, env=environment(lang), timeout=TIMEOUT)
-                log = io.BytesIO()
-                child.logfile_read = log
+                child = e.spawn_on_pty(environment(lang), dimensions=None, timeout=TIMEOUT)
+                log = child.logfile_read
                 try:
                     child.expect_exact(e.PROMPT_DESTINATION.encode(encoding))
                     child.send("２".encode(encoding) + b"\r")

@@ -15,12 +15,11 @@ to about -39.6 degrees only (the sweep stops at -39.5).
 """
 
 import math
-import struct
-import subprocess
 import unittest
 import warnings
 
 import e2e_support as e
+from e2e_support import f32
 
 with warnings.catch_warnings():
     warnings.simplefilter("ignore")  # scipy.exp etc. deprecated inside iapws
@@ -30,22 +29,10 @@ with warnings.catch_warnings():
 TOLERANCE = 1e-4  # 0.01 %
 
 
-def f32(value):
-    return struct.unpack("<f", struct.pack("<f", value))[0]
-
-
-def f32_bits(value):
-    return struct.unpack("<I", struct.pack("<f", value))[0]
-
-
 def program_pressures(temperatures):
-    text = "".join("0x%08x\n" % f32_bits(t) for t in temperatures)
-    done = subprocess.run(e.build_tool("pressure"), input=text,
-                          capture_output=True, text=True, check=True, timeout=300)
-    lines = done.stdout.splitlines()
+    lines = e.pressure_tool(e.f32_bits(t) for t in temperatures)
     assert len(lines) == len(temperatures)
-    return [struct.unpack("<f", struct.pack("<I", int(line.split()[1], 16)))[0]
-            for line in lines]
+    return [e.f32_from_bits(line[1]) for line in lines]
 
 
 class Iapws95Saturation:

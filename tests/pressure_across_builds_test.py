@@ -17,7 +17,6 @@ Run from tests/: python3 -m unittest -v pressure_across_builds_test
 """
 
 import os
-import subprocess
 import unittest
 
 import e2e_support as e
@@ -27,19 +26,17 @@ MARGIN_ULPS = 4096
 FLT_MAX = e.f32_from_bits(0x7F7FFFFF)
 
 
+def listed_temperatures():
+    """The bits of the listed temperatures, in the list's order."""
+    with open(LIST) as f:
+        return [int(line, 16) for line in f if line.strip()]
+
+
 def pressures(build_dir, runner=None):
     """The pressure tool's lines for the listed temperatures, by temperature:
     (pressure bits, exp(a) bits). `runner`: as e2e_support.tool_command."""
-    with open(LIST) as f:
-        listed = f.read()
-    done = subprocess.run(e.build_tool("pressure", build_dir=build_dir, runner=runner),
-                          input=listed, capture_output=True, text=True, check=True,
-                          timeout=600)
-    result = {}
-    for line in done.stdout.splitlines():
-        temperature, pressure, _, exp_a = (int(word, 16) for word in line.split())
-        result[temperature] = (pressure, exp_a)
-    return result
+    lines = e.pressure_tool(listed_temperatures(), build_dir=build_dir, runner=runner)
+    return {temperature: (pressure, exp_a) for temperature, pressure, _, exp_a in lines}
 
 
 def ulps_to_nearest_boundary(pressure_bits, exp_a_bits):
@@ -57,8 +54,7 @@ class NearBoundaryTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.here = pressures(e.BUILD_DIR)
-        with open(LIST) as f:
-            cls.listed = [int(line, 16) for line in f if line.strip()]
+        cls.listed = listed_temperatures()
 
     def test_every_listed_temperature_lies_near_a_boundary(self):
         self.assertEqual(len(self.listed), len(set(self.listed)))

@@ -23,32 +23,15 @@ error bound of the exact value.
 import math
 import os
 import random
-import struct
-import subprocess
 import unittest
 from fractions import Fraction
 
 from mpmath import mp, mpf
 
 import e2e_support as e
+from e2e_support import f32_bits, f32_from_bits, f64_bits, f64_from_bits
 
 mp.prec = 200
-
-
-def f32_bits(value):
-    return struct.unpack("<I", struct.pack("<f", value))[0]
-
-
-def f32_from_bits(bits):
-    return struct.unpack("<f", struct.pack("<I", bits))[0]
-
-
-def f64_from_bits(bits):
-    return struct.unpack("<d", struct.pack("<Q", bits))[0]
-
-
-def f64_bits(value):
-    return struct.unpack("<Q", struct.pack("<d", value))[0]
 
 
 def to_fraction(value):
@@ -165,12 +148,9 @@ SAME_LIBRARY = not os.environ.get("MORV_RUNNER")
 
 
 def run_tool(temperatures):
-    text = "".join("0x%08x\n" % f32_bits(t) for t in temperatures)
-    done = subprocess.run(e.build_tool("pressure"), input=text, capture_output=True, text=True, check=True,
-                          timeout=300)
     rows = []
-    for line, t in zip(done.stdout.splitlines(), temperatures):
-        t_bits, p_bits, a_bits, e_bits = (int(field, 16) for field in line.split())
+    for line, t in zip(e.pressure_tool(f32_bits(t) for t in temperatures), temperatures):
+        t_bits, p_bits, a_bits, e_bits = line
         assert t_bits == f32_bits(t), line
         rows.append((f32_from_bits(p_bits), f64_from_bits(a_bits), f64_from_bits(e_bits)))
     assert len(rows) == len(temperatures), (len(rows), len(temperatures))
@@ -185,7 +165,7 @@ def random_temperatures(count=4000, seed=19900901):
     rng = random.Random(seed)
     values = []
     while len(values) < count:
-        t = struct.unpack("<f", struct.pack("<f", rng.uniform(-273.0, 2450.0)))[0]
+        t = e.f32(rng.uniform(-273.0, 2450.0))
         if -273.0 <= t <= 2450.0:
             values.append(t)
     return values
