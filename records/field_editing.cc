@@ -85,6 +85,26 @@ inline char* WriteDigitsBackward(std::uint64_t n, char* end) {
   return end;
 }
 
+// Adds one to the decimal digits [begin, end), carrying through nines;
+// false when they were all nines (they are all zeros now).
+inline bool AddOneToDigits(char* begin, char* end) {
+  while (end > begin && end[-1] == '9') *--end = '0';
+  if (end == begin) return false;
+  ++end[-1];
+  return true;
+}
+
+// The start of a field's text of `text` bytes: the blanks before it, its sign
+// and, where it has room for one, the zero before the point. Returns where the
+// digits go.
+inline char* BeginText(char* out, std::size_t width, std::size_t text, bool negative, bool zero) {
+  std::memset(out, ' ', width - text);
+  char* p = out + (width - text);
+  if (negative) *p++ = '-';
+  if (zero) *p++ = '0';
+  return p;
+}
+
 // Writes a fixed-point text into the field (rules 4 to 6): the sign, the
 // integer digits int_digits[0, n_int) (none for a zero integer part), ".",
 // the fraction digits frac_digits[0, n_frac) followed by decimals - n_frac
@@ -98,11 +118,7 @@ void EmitFixed(bool negative, const char* int_digits, std::size_t n_int, const c
   }
   const bool lead_zero = n_int == 0 && length < width;
   const std::size_t text = static_cast<std::size_t>(length) + (lead_zero ? 1 : 0);
-  char* p = out;
-  std::memset(p, ' ', width - text);
-  p += width - text;
-  if (negative) *p++ = '-';
-  if (lead_zero) *p++ = '0';
+  char* p = BeginText(out, width, text, negative, lead_zero);
   std::memcpy(p, int_digits, n_int);
   p += n_int;
   *p++ = '.';
@@ -185,26 +201,17 @@ constexpr unsigned kMaxFractionDigits = 149;
   if (n_sig == wanted) {
     const bool round_up = sig[decimals] >= '5';
     n_sig = decimals;
-    if (round_up) {
-      std::size_t i = n_sig;
-      while (i > 0 && sig[i - 1] == '9') sig[--i] = '0';
-      if (i > 0) {
-        ++sig[i - 1];
-      } else {  // 0.99..9 became 1.00..0: f = 10..0 and e + 1.
-        sig[0] = '1';
-        ++exponent;
-      }
+    if (round_up && !AddOneToDigits(sig, sig + n_sig)) {
+      // 0.99..9 became 1.00..0: f = 10..0 and e + 1.
+      sig[0] = '1';
+      ++exponent;
     }
   }
   // |e| lies in 37..44 for binary32 subnormals: always "-" and two digits.
   const unsigned magnitude = static_cast<unsigned>(-exponent);
   const bool with_zero = length <= width;
   const std::size_t text = static_cast<std::size_t>(length) - (with_zero ? 0 : 1);
-  char* p = out;
-  std::memset(p, ' ', width - text);
-  p += width - text;
-  if (negative) *p++ = '-';
-  if (with_zero) *p++ = '0';
+  char* p = BeginText(out, width, text, negative, with_zero);
   *p++ = '.';
   std::memcpy(p, sig, n_sig);
   p += n_sig;
@@ -268,20 +275,10 @@ constexpr unsigned kMaxFractionDigits = 149;
       n_frac = decimals;
     }
   }
-  if (round_up) {
-    std::size_t i = n_frac;
-    while (i > 0 && frac[i - 1] == '9') frac[--i] = '0';
-    if (i > 0) {
-      ++frac[i - 1];
-    } else {
-      char* p = int_end;
-      while (p > int_begin && p[-1] == '9') *--p = '0';
-      if (p > int_begin) {
-        ++p[-1];
-      } else {
-        *--int_begin = '1';
-      }
-    }
+  // The carry of the rounding goes on into the integer digits, and past them
+  // makes one more.
+  if (round_up && !AddOneToDigits(frac, frac + n_frac) && !AddOneToDigits(int_begin, int_end)) {
+    *--int_begin = '1';
   }
   const std::size_t n_int = static_cast<std::size_t>(int_end - int_begin);
   if (negative && n_int == 0) {
