@@ -49,8 +49,9 @@ class CapturingOs final : public platform::Os {
     return inner_.FileOf(h);
   }
   std::optional<platform::FileId> FileAt(const std::string& p) override { return inner_.FileAt(p); }
-  platform::OpenOutcome OpenPrinter(bool r, std::string_view title) override {
-    return inner_.OpenPrinter(r, title);
+  platform::OpenOutcome OpenPrinter(const platform::PrinterSetting& printer, bool r,
+                                    std::string_view title) override {
+    return inner_.OpenPrinter(printer, r, title);
   }
   platform::OpenOutcome OpenConsole(bool r) override { return inner_.OpenConsole(r); }
   platform::OpenOutcome OpenReportFile(const char* p) override { return inner_.OpenReportFile(p); }

@@ -31,7 +31,10 @@ class DiscardingOs final : public platform::Os {
   int Empty(platform::Handle) override { return 0; }
   std::optional<platform::StreamFile> FileOf(platform::Handle) override { return std::nullopt; }
   std::optional<platform::FileId> FileAt(const std::string&) override { return std::nullopt; }
-  platform::OpenOutcome OpenPrinter(bool, std::string_view) override { return {}; }
+  platform::OpenOutcome OpenPrinter(const platform::PrinterSetting&, bool,
+                                    std::string_view) override {
+    return {};
+  }
   platform::OpenOutcome OpenConsole(bool) override { return {}; }
   platform::OpenOutcome OpenReportFile(const char*) override { return {}; }
   platform::Handle StandardHandle(platform::StandardStream stream) override {
