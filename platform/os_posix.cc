@@ -221,22 +221,6 @@ inline ssize_t WriteCall(Handle handle, const char* data, std::size_t size) {
 #endif
 }
 
-// Writes all bytes, going on after a partial write or a signal
-// (platform/write_every.h). Marked hot, as is every function on the path of a
-// table's records (see the record path in docs/performance.md).
-[[gnu::hot]] int WriteEveryByte(Handle handle, const char* data, std::size_t size) {
-  // A write that takes nothing and says nothing wrong: EIO stands for it.
-  return WriteEvery(data, size, EIO, [handle](const char* part, std::size_t length) {
-    for (;;) {
-      const ssize_t n = WriteCall(handle, part, length);
-      const int error = n < 0 ? errno : 0;
-      HandOverAnyControlEvent();
-      if (error == EINTR) continue;
-      return WriteStep{n < 0 ? 0 : static_cast<std::size_t>(n), error};
-    }
-  });
-}
-
 // The standard streams as the process started with them. A closed one gets a
 // placeholder (/dev/null) in its place at once, so that no file the program
 // opens later takes its number and is mistaken for it; the placeholder is
@@ -412,8 +396,21 @@ class PosixOs final : public PlatformOs<PosixOs> {
   // --- The primitives of PlatformOs (platform/platform_os.h) ---
   friend class PlatformOs<PosixOs>;
 
+  // Writes all bytes, going on after a partial write or a signal
+  // (platform/write_every.h). Inlined by force where the record is ended, as
+  // every function on the path of a table's records is kept close to it
+  // (see the record path in docs/performance.md).
   [[gnu::hot, gnu::always_inline]] int WriteAll(Handle handle, const char* data, std::size_t size) {
-    return WriteEveryByte(handle, data, size);
+    // A write that takes nothing and says nothing wrong: EIO stands for it.
+    return WriteEvery(data, size, EIO, [handle](const char* part, std::size_t length) {
+      for (;;) {
+        const ssize_t n = WriteCall(handle, part, length);
+        const int error = n < 0 ? errno : 0;
+        HandOverAnyControlEvent();
+        if (error == EINTR) continue;
+        return WriteStep{n < 0 ? 0 : static_cast<std::size_t>(n), error};
+      }
+    });
   }
 
   // UTF-8 for the terminal; ASCII reads the same in both.
