@@ -12,17 +12,33 @@
 // library where it cannot be sure.
 #include "table/saturation_pressure.h"
 
-#include <immintrin.h>
-
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "table/pressure_lanes.h"
+#include "table/pressure_tables.h"
+
 namespace table {
 namespace {
+
+using detail::Avx2Lanes;
+using detail::Avx512Lanes;
+using detail::kExp2Table;
+using detail::kInverseOfMiddle;
+using detail::kLn2By128;
+using detail::kLn2By128High;
+using detail::kLn2By128Low;
+using detail::kLn2High;
+using detail::kLn2Low;
+using detail::kLogOfMiddle;
+using detail::kPartShift;
+using detail::kRoundToInteger;
+using detail::kTableBits;
+using detail::kTableSize;
+using detail::ScalarLanes;
 
 // Sonntag (1990) constants, each the binary32 nearest the published decimal.
 // They are widened to binary64 (exactly) before any arithmetic.
@@ -63,123 +79,6 @@ inline double ExponentBeforeLog(double x) {
 // everything outside the fast range take the library's log and exp: the
 // result is the same binary32 either way.
 
-// Double-double arithmetic for the tables, made at compile time.
-struct Pair {
-  double hi;
-  double lo;
-};
-
-constexpr Pair TwoSum(double a, double b) {
-  const double s = a + b;
-  const double bb = s - a;
-  return {s, (a - (s - bb)) + (b - bb)};
-}
-
-constexpr Pair Split(double a) {
-  const double c = 134217729.0 * a;  // 2^27 + 1
-  const double hi = c - (c - a);
-  return {hi, a - hi};
-}
-
-constexpr Pair TwoProduct(double a, double b) {
-  const double p = a * b;
-  const Pair x = Split(a);
-  const Pair y = Split(b);
-  return {p, ((x.hi * y.hi - p) + x.hi * y.lo + x.lo * y.hi) + x.lo * y.lo};
-}
-
-constexpr Pair Add(Pair a, Pair b) {
-  const Pair s = TwoSum(a.hi, b.hi);
-  return TwoSum(s.hi, s.lo + a.lo + b.lo);
-}
-
-constexpr Pair Multiply(Pair a, Pair b) {
-  const Pair p = TwoProduct(a.hi, b.hi);
-  return TwoSum(p.hi, p.lo + a.hi * b.lo + a.lo * b.hi);
-}
-
-constexpr Pair Divide(Pair a, Pair b) {
-  const double q1 = a.hi / b.hi;
-  const Pair r = Add(a, Multiply(b, {-q1, 0.0}));
-  const double q2 = r.hi / b.hi;
-  const Pair r2 = Add(r, Multiply(b, {-q2, 0.0}));
-  return Add(TwoSum(q1, q2), {r2.hi / b.hi, 0.0});
-}
-
-// ln c for c in [1, 2], as 2 atanh((c - 1) / (c + 1)).
-constexpr double LogOf(double c) {
-  const Pair s = Divide({c - 1.0, 0.0}, {c + 1.0, 0.0});
-  const Pair s2 = Multiply(s, s);
-  Pair power = s;
-  Pair sum = s;
-  for (int k = 3; k < 200; k += 2) {
-    power = Multiply(power, s2);
-    const Pair term = Divide(power, {static_cast<double>(k), 0.0});
-    if (term.hi == 0.0 || term.hi < sum.hi * 0x1p-110) break;
-    sum = Add(sum, term);
-  }
-  return 2.0 * sum.hi + 2.0 * sum.lo;
-}
-
-// ln 2 to 106 bits.
-constexpr Pair kLn2 = {0x1.62e42fefa39efp-1, 0x1.abc9e3b39803fp-56};
-
-// exp t for 0 <= t < 1, by its Taylor series.
-constexpr double ExpOf(Pair t) {
-  Pair sum = {1.0, 0.0};
-  Pair term = {1.0, 0.0};
-  for (int k = 1; k < 60; ++k) {
-    term = Divide(Multiply(term, t), {static_cast<double>(k), 0.0});
-    if (term.hi < 0x1p-110) break;
-    sum = Add(sum, term);
-  }
-  return sum.hi + sum.lo;
-}
-
-constexpr int kTableBits = 7;
-constexpr int kTableSize = 1 << kTableBits;
-constexpr int kPartShift = 52 - kTableBits;  // where a binary64's leading bits end
-
-// ln x = k ln 2 + ln c_j + ln(1 + r), with c_j the middle of the j-th of 128
-// equal parts of [1, 2) and r = (m - c_j) / c_j, |r| < 2^-8.
-using Table = std::array<double, kTableSize>;
-
-constexpr double Middle(int j) { return 1.0 + (2 * j + 1) / (2.0 * kTableSize); }
-
-template <typename Entry>
-constexpr Table MakeTable(Entry entry) {
-  Table table{};
-  for (int j = 0; j < kTableSize; ++j) table[static_cast<std::size_t>(j)] = entry(j);
-  return table;
-}
-
-// 1 / c_j and ln c_j, rounded.
-constexpr Table kInverseOfMiddle = MakeTable([](int j) { return 1.0 / Middle(j); });
-constexpr Table kLogOfMiddle = MakeTable([](int j) { return LogOf(Middle(j)); });
-
-// 2^(j/128), rounded.
-constexpr Table kExp2Table = MakeTable([](int j) {
-  return ExpOf(Multiply(kLn2, {static_cast<double>(j) / kTableSize, 0.0}));
-});
-
-// ln 2 in two parts: the first has 33 significant bits, so k ln 2 of it is
-// exact for every exponent k of a binary64.
-constexpr double kLn2High = 0x1.62e42fefp-1;
-constexpr double kLn2Low = (kLn2.hi - kLn2High) + kLn2.lo;
-
-// ln x for x in [64, 1024), within 1.1 ulps, is worked as
-// k ln 2 + ln c_j + ln(1 + r) (PressuresOfGroup below).
-
-// (ln 2) / 128 in two parts: the first has 37 significant bits, so n times it
-// is exact for |n| < 2^16.
-constexpr double kLn2By128 = 0x1.62e42fefa39efp-8;
-constexpr double kLn2By128High = 0x1.62e42fefa0p-8;
-constexpr double kLn2By128Low = (kLn2.hi / kTableSize - kLn2By128High) + kLn2.lo / kTableSize;
-constexpr double kRoundToInteger = 0x1.8p52;
-
-// exp a for |a| < 80, within 2^-51 relative, is worked as
-// 2^(n / 128) exp t with a = n (ln 2) / 128 + t, |t| <= (ln 2) / 256.
-
 constexpr double kFastLow = 64.0;
 constexpr double kFastHigh = 1024.0;
 constexpr double kFastExponent = 80.0;
@@ -216,7 +115,7 @@ namespace {
 // --- The fast route, for a group of lanes at once ---
 //
 // The group is written once, over the lane operations of an instruction set
-// (below): one lane of plain binary64 and 64-bit integers for one
+// (pressure_lanes.h): one lane of plain binary64 and 64-bit integers for one
 // temperature, four or eight for the vector instructions. Every lane does the
 // same operations in the same order, so every way gives the same binary32.
 // The group is always inlined into the function of its set, which is
@@ -227,128 +126,6 @@ namespace {
 // vectors to the lane operations by another convention than theirs: it never
 // does, as it exists only inlined.
 #pragma GCC diagnostic ignored "-Wpsabi"
-
-// One lane: a temperature by itself.
-struct ScalarLanes {
-  static constexpr int kLanes = 1;
-  using Doubles = double;
-  using Words = std::uint64_t;
-  using Mask = bool;
-
-  static Doubles Load(const float* from) { return Wide(*from); }
-  static void Store(float* to, Doubles y) { *to = static_cast<float>(y); }
-  static Doubles Set(double x) { return x; }
-  static Words SetWords(std::uint64_t x) { return x; }
-  static Doubles Add(Doubles a, Doubles b) { return a + b; }
-  static Doubles Sub(Doubles a, Doubles b) { return a - b; }
-  static Doubles Mul(Doubles a, Doubles b) { return a * b; }
-  static Doubles Div(Doubles a, Doubles b) { return a / b; }
-  static Words AsWords(Doubles a) { return std::bit_cast<Words>(a); }
-  static Doubles AsDoubles(Words a) { return std::bit_cast<Doubles>(a); }
-  static Words And(Words a, Words b) { return a & b; }
-  static Words Or(Words a, Words b) { return a | b; }
-  static Words AddWords(Words a, Words b) { return a + b; }
-  static Words SubWords(Words a, Words b) { return a - b; }
-  static Words ShiftRight(Words a, int n) { return a >> n; }
-  static Words ShiftLeft(Words a, int n) { return a << n; }
-  static Doubles Lookup(const Table& table, Words index) {
-    return table[static_cast<std::size_t>(index)];
-  }
-  static Mask AtLeast(Doubles a, Doubles b) { return a >= b; }
-  static Mask Below(Doubles a, Doubles b) { return a < b; }
-  static Mask Above(Doubles a, Doubles b) { return a > b; }
-  static Mask WithinZeroTo(Words a, std::uint64_t limit) { return a <= limit; }
-  static Mask Both(Mask a, Mask b) { return a && b; }
-  static Mask ButNot(Mask a, Mask b) { return a && !b; }
-  static unsigned Bits(Mask a) { return a ? 1u : 0u; }
-};
-
-// AVX2: four binary64 lanes; a comparison gives a mask of lanes.
-struct Avx2Lanes {
-  static constexpr int kLanes = 4;
-  using Doubles = __m256d;
-  using Words = __m256i;
-  using Mask = __m256d;
-
-#define LANES [[gnu::target("avx2")]] static
-  LANES Doubles Load(const float* from) { return _mm256_cvtps_pd(_mm_loadu_ps(from)); }
-  LANES void Store(float* to, Doubles y) { _mm_storeu_ps(to, _mm256_cvtpd_ps(y)); }
-  LANES Doubles Set(double x) { return _mm256_set1_pd(x); }
-  LANES Words SetWords(std::uint64_t x) { return _mm256_set1_epi64x(static_cast<long long>(x)); }
-  LANES Doubles Add(Doubles a, Doubles b) { return _mm256_add_pd(a, b); }
-  LANES Doubles Sub(Doubles a, Doubles b) { return _mm256_sub_pd(a, b); }
-  LANES Doubles Mul(Doubles a, Doubles b) { return _mm256_mul_pd(a, b); }
-  LANES Doubles Div(Doubles a, Doubles b) { return _mm256_div_pd(a, b); }
-  LANES Words AsWords(Doubles a) { return _mm256_castpd_si256(a); }
-  LANES Doubles AsDoubles(Words a) { return _mm256_castsi256_pd(a); }
-  LANES Words And(Words a, Words b) { return _mm256_and_si256(a, b); }
-  LANES Words Or(Words a, Words b) { return _mm256_or_si256(a, b); }
-  LANES Words AddWords(Words a, Words b) { return _mm256_add_epi64(a, b); }
-  LANES Words SubWords(Words a, Words b) { return _mm256_sub_epi64(a, b); }
-  LANES Words ShiftRight(Words a, int n) { return _mm256_srli_epi64(a, n); }
-  LANES Words ShiftLeft(Words a, int n) { return _mm256_slli_epi64(a, n); }
-  LANES Doubles Lookup(const Table& table, Words index) {
-    return _mm256_i64gather_pd(table.data(), index, sizeof(double));
-  }
-  // a >= b, a < b, a > b: false for NaN.
-  LANES Mask AtLeast(Doubles a, Doubles b) { return _mm256_cmp_pd(a, b, _CMP_GE_OQ); }
-  LANES Mask Below(Doubles a, Doubles b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
-  LANES Mask Above(Doubles a, Doubles b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }
-  // 0 <= a <= limit, for |a| < 2^62.
-  LANES Mask WithinZeroTo(Words a, std::uint64_t limit) {
-    const Words above = _mm256_cmpgt_epi64(a, SetWords(limit));
-    const Words negative = _mm256_cmpgt_epi64(_mm256_setzero_si256(), a);
-    return _mm256_castsi256_pd(
-        _mm256_xor_si256(_mm256_or_si256(above, negative), _mm256_set1_epi64x(-1)));
-  }
-  LANES Mask Both(Mask a, Mask b) { return _mm256_and_pd(a, b); }
-  LANES Mask ButNot(Mask a, Mask b) { return _mm256_andnot_pd(b, a); }
-  LANES unsigned Bits(Mask a) { return static_cast<unsigned>(_mm256_movemask_pd(a)); }
-#undef LANES
-};
-
-// AVX-512: eight binary64 lanes; a comparison gives a mask register.
-struct Avx512Lanes {
-  static constexpr int kLanes = 8;
-  using Doubles = __m512d;
-  using Words = __m512i;
-  using Mask = __mmask8;
-
-#define LANES [[gnu::target("avx512f")]] static
-  LANES Doubles Load(const float* from) { return _mm512_cvtps_pd(_mm256_loadu_ps(from)); }
-  LANES void Store(float* to, Doubles y) { _mm256_storeu_ps(to, _mm512_cvtpd_ps(y)); }
-  LANES Doubles Set(double x) { return _mm512_set1_pd(x); }
-  LANES Words SetWords(std::uint64_t x) { return _mm512_set1_epi64(static_cast<long long>(x)); }
-  LANES Doubles Add(Doubles a, Doubles b) { return _mm512_add_pd(a, b); }
-  LANES Doubles Sub(Doubles a, Doubles b) { return _mm512_sub_pd(a, b); }
-  LANES Doubles Mul(Doubles a, Doubles b) { return _mm512_mul_pd(a, b); }
-  LANES Doubles Div(Doubles a, Doubles b) { return _mm512_div_pd(a, b); }
-  LANES Words AsWords(Doubles a) { return _mm512_castpd_si512(a); }
-  LANES Doubles AsDoubles(Words a) { return _mm512_castsi512_pd(a); }
-  LANES Words And(Words a, Words b) { return _mm512_and_si512(a, b); }
-  LANES Words Or(Words a, Words b) { return _mm512_or_si512(a, b); }
-  LANES Words AddWords(Words a, Words b) { return _mm512_add_epi64(a, b); }
-  LANES Words SubWords(Words a, Words b) { return _mm512_sub_epi64(a, b); }
-  LANES Words ShiftRight(Words a, int n) { return _mm512_srli_epi64(a, static_cast<unsigned>(n)); }
-  LANES Words ShiftLeft(Words a, int n) { return _mm512_slli_epi64(a, static_cast<unsigned>(n)); }
-// (The gather's own macro passes its all-lanes mask as a char.)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wsign-conversion"
-  LANES Doubles Lookup(const Table& table, Words index) {
-    return _mm512_i64gather_pd(index, table.data(), sizeof(double));
-  }
-#pragma GCC diagnostic pop
-  LANES Mask AtLeast(Doubles a, Doubles b) { return _mm512_cmp_pd_mask(a, b, _CMP_GE_OQ); }
-  LANES Mask Below(Doubles a, Doubles b) { return _mm512_cmp_pd_mask(a, b, _CMP_LT_OQ); }
-  LANES Mask Above(Doubles a, Doubles b) { return _mm512_cmp_pd_mask(a, b, _CMP_GT_OQ); }
-  LANES Mask WithinZeroTo(Words a, std::uint64_t limit) {
-    return _mm512_cmple_epu64_mask(a, SetWords(limit));
-  }
-  LANES Mask Both(Mask a, Mask b) { return static_cast<Mask>(a & b); }
-  LANES Mask ButNot(Mask a, Mask b) { return static_cast<Mask>(a & ~b); }
-  LANES unsigned Bits(Mask a) { return a; }
-#undef LANES
-};
 
 // The pressures of L::kLanes temperatures at `celsius` into `pressures`;
 // returns the lanes (bit i: lane i) that took the fast path and whose
