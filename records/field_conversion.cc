@@ -7,22 +7,22 @@
 //  1. Blanks and the control bytes 9..13 before the first other byte are
 //     skipped.
 //  2. A "+" or "-" may follow: the sign of the value.
-//  3. From here on blanks are skipped wherever they stand (but see 6). The
-//     mantissa: digits with at most one "." among them; a second "." stops.
-//  4. The exponent starts at E e D d Q q (the letter is used up) or at a "+"
-//     or "-" inside the mantissa (that sign is the exponent's: "1.5+2" is
-//     150, "--1" is mantissa "" with exponent -1). It is at most one sign and
-//     then decimal digits; a sign after an exponent digit or after the
-//     exponent's sign stops. Leading zeros of the exponent are not counted as
-//     its digits. An exponent without digits is 0 ("1E", "1+").
-//  5. Any other byte stops: other letters, a tab or control byte after the
-//     first other byte, "_", ",", bytes >= 0x80.
-//  6. Special words: if the first byte after the optional sign (blanks aside)
+//  3. Special words: if the first byte after the optional sign (blanks aside)
 //     is I/i, the rest of the field must be exactly the word "Infinity" in
 //     any letter case (blanks behind it are not skipped, so the word must end
 //     the field): +-infinity. N/n without a sign: likewise "NaN", giving the
 //     NaN with bits 0x7FBFFFFF; after a sign "N" stops. A word cut short by
 //     the end of the field ("       Inf") is an error as well.
+//  4. From here on blanks are skipped wherever they stand (but see 3). The
+//     mantissa: digits with at most one "." among them; a second "." stops.
+//  5. The exponent starts at E e D d Q q (the letter is used up) or at a "+"
+//     or "-" inside the mantissa (that sign is the exponent's: "1.5+2" is
+//     150, "--1" is mantissa "" with exponent -1). It is at most one sign and
+//     then decimal digits; a sign after an exponent digit or after the
+//     exponent's sign stops. Leading zeros of the exponent are not counted as
+//     its digits. An exponent without digits is 0 ("1E", "1+").
+//  6. Any other byte stops: other letters, a tab or control byte after the
+//     first other byte, "_", ",", bytes >= 0x80.
 //  7. No significant digit (no digits, or only zeros): +0.0, whatever sign
 //     and exponent were written.
 //  8. q = the digits from the first non-zero one on (trailing zeros
@@ -248,10 +248,183 @@ std::uint32_t RoundSubnormalAway(double x) {
 
 float SignedZero(bool negative) { return negative ? -0.0f : 0.0f; }
 
+float SignedInfinity(bool negative) {
+  return negative ? -std::numeric_limits<float>::infinity()
+                  : std::numeric_limits<float>::infinity();
+}
+
 bool Overflow(bool negative, float* value) {
-  *value =
-      negative ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+  *value = SignedInfinity(negative);
   return false;
+}
+
+// What the scan of a real field found (rules 1 to 6), for RealValue.
+struct RealScan {
+  enum class Kind { kNumber, kInfinity, kNaN };
+  Kind kind = Kind::kNumber;
+  bool negative = false;  // the field's sign
+  // The mantissa. Counters are 64-bit: a field can be of any width.
+  std::uint64_t q = 0;           // its first kMaxKeptDigits significant digits
+  std::int64_t significant = 0;  // n
+  std::int64_t dropped = 0;      // significant digits past the 19th
+  std::int64_t after_point = 0;  // a
+  // The exponent.
+  bool exponent_negative = false;
+  std::int64_t exponent = 0;  // of at most four significant digits
+  int exponent_digits = 0;    // significant ones, counted up to 5
+};
+
+// 4. The mantissa from p[i] on, into `scan`; returns where it stops.
+std::size_t ScanMantissa(const unsigned char* p, std::size_t size, std::size_t i, RealScan* scan) {
+  std::uint64_t q = 0;
+  std::int64_t significant = 0;
+  std::int64_t dropped = 0;
+  std::int64_t after_point = 0;
+  bool seen_point = false;
+  for (; i < size; ++i) {
+    const unsigned c = p[i];
+    unsigned digit;
+    if (IsAsciiDigit(c, &digit)) {
+      if (seen_point) ++after_point;
+      if (significant == 0 && digit == 0) continue;  // leading zero
+      if (significant < kMaxKeptDigits) {
+        q = q * 10 + digit;
+      } else {
+        ++dropped;
+      }
+      ++significant;
+    } else if (c == '.' && !seen_point) {
+      seen_point = true;
+    } else if (c != ' ') {
+      break;
+    }
+  }
+  scan->q = q;
+  scan->significant = significant;
+  scan->dropped = dropped;
+  scan->after_point = after_point;
+  return i;
+}
+
+// 5. The exponent from p[i], the byte the mantissa stopped at, to the end of
+// the field, into `scan`. Returns false when a byte stops the scan (6.).
+bool ScanExponent(const unsigned char* p, std::size_t size, std::size_t i, RealScan* scan) {
+  if (i == size) return true;  // no exponent
+  const unsigned c = p[i];
+  const unsigned lower = c | 0x20u;
+  bool negative = false;
+  bool sign_allowed;
+  if (lower == 'e' || lower == 'd' || lower == 'q') {
+    sign_allowed = true;
+  } else if (c == '+' || c == '-') {
+    negative = c == '-';
+    sign_allowed = false;
+  } else {
+    return false;  // 6. any other byte stops the scan, with bytes left
+  }
+  std::int64_t exponent = 0;
+  int digits = 0;
+  for (++i; i < size; ++i) {
+    const unsigned e = p[i];
+    unsigned digit;
+    if (IsAsciiDigit(e, &digit)) {
+      sign_allowed = false;
+      if (digits == 0 && digit == 0) continue;  // leading zero
+      if (digits < 4) exponent = exponent * 10 + digit;
+      if (digits < 5) ++digits;
+    } else if (sign_allowed && (e == '+' || e == '-')) {
+      negative = e == '-';
+      sign_allowed = false;
+    } else if (e != ' ') {
+      return false;  // 6.
+    }
+  }
+  scan->exponent_negative = negative;
+  scan->exponent = exponent;
+  scan->exponent_digits = digits;
+  return true;
+}
+
+// Scans the `size` bytes at `p` (rules 1 to 6) into `scan`; returns false when
+// a byte stops the scan before the field's end.
+bool ScanRealField(const unsigned char* p, std::size_t size, RealScan* scan) {
+  std::size_t i = 0;
+
+  // 1. Blanks and control bytes 9..13 before the first other byte.
+  while (i < size && (p[i] == ' ' || (p[i] >= 9 && p[i] <= 13))) ++i;
+
+  // 2. The sign of the value.
+  bool has_sign = false;
+  if (i < size && (p[i] == '+' || p[i] == '-')) {
+    scan->negative = p[i] == '-';
+    has_sign = true;
+    ++i;
+  }
+  while (i < size && p[i] == ' ') ++i;
+
+  // 3. Special words, up to the very end of the field.
+  if (i < size && (p[i] | 0x20u) == 'i') {
+    scan->kind = RealScan::Kind::kInfinity;
+    return IsWord(p + i, size - i, "infinity");
+  }
+  if (i < size && (p[i] | 0x20u) == 'n') {
+    scan->kind = RealScan::Kind::kNaN;
+    return !has_sign && IsWord(p + i, size - i, "nan");
+  }
+
+  // 4. to 6. The mantissa and the exponent.
+  return ScanExponent(p, size, ScanMantissa(p, size, i, scan), scan);
+}
+
+// The value of a scanned field: the special words' (3.), then rules 7 and
+// 8. Returns false on overflow, with `*value` an infinity of the field's sign.
+bool RealValue(const RealScan& scan, float* value) {
+  const bool negative = scan.negative;
+  if (scan.kind == RealScan::Kind::kInfinity) {
+    *value = SignedInfinity(negative);
+    return true;
+  }
+  if (scan.kind == RealScan::Kind::kNaN) {
+    *value = std::bit_cast<float>(kNaNBits);
+    return true;
+  }
+
+  // 7. No significant digit.
+  if (scan.significant == 0) {
+    *value = 0.0f;
+    return true;
+  }
+
+  // 8. The value.
+  if (scan.exponent_digits > 4) {
+    if (!scan.exponent_negative) return Overflow(negative, value);
+    *value = SignedZero(negative);
+    return true;
+  }
+  const std::int64_t exponent = scan.exponent_negative ? -scan.exponent : scan.exponent;
+  const std::int64_t magnitude = scan.significant + exponent - scan.after_point;  // n + k
+  if (magnitude > 39) return Overflow(negative, value);
+  if (magnitude < -45) {
+    *value = SignedZero(negative);
+    return true;
+  }
+  // Here -64 <= k <= 38, since 1 <= n - dropped <= 19.
+  const auto k = static_cast<int>(exponent - scan.after_point + scan.dropped);
+  const double power = kPowersOfTen[k - kMinPowerOfTen];
+  const std::uint64_t q = scan.q;
+  const double x = q <= kTwoTo53 ? static_cast<double>(q) * power : ExactProduct(q, power);
+
+  if (x >= kOverflowThreshold) return Overflow(negative, value);
+  float result;
+  if (x >= kNormalThreshold) {
+    result = static_cast<float>(x);
+  } else if (x <= kZeroThreshold) {
+    result = 0.0f;
+  } else {
+    result = std::bit_cast<float>(RoundSubnormalAway(x));
+  }
+  *value = negative ? -result : result;
+  return true;
 }
 
 }  // namespace
@@ -289,129 +462,11 @@ bool ConvertIntegerField(std::string_view field, std::int32_t* value) {
 }
 
 bool ConvertRealField(std::string_view field, float* value) {
-  const auto* p = reinterpret_cast<const unsigned char*>(field.data());
-  const std::size_t size = field.size();
-  std::size_t i = 0;
-
-  // 1. Blanks and control bytes 9..13 before the first other byte.
-  while (i < size && (p[i] == ' ' || (p[i] >= 9 && p[i] <= 13))) ++i;
-
-  // 2. The sign of the value.
-  bool negative = false;
-  bool has_sign = false;
-  if (i < size && (p[i] == '+' || p[i] == '-')) {
-    negative = p[i] == '-';
-    has_sign = true;
-    ++i;
+  RealScan scan;
+  if (!ScanRealField(reinterpret_cast<const unsigned char*>(field.data()), field.size(), &scan)) {
+    return false;
   }
-  while (i < size && p[i] == ' ') ++i;
-
-  // 6. Special words, up to the very end of the field.
-  if (i < size && (p[i] | 0x20u) == 'i') {
-    if (!IsWord(p + i, size - i, "infinity")) return false;
-    *value =
-        negative ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
-    return true;
-  }
-  if (i < size && (p[i] | 0x20u) == 'n') {
-    if (has_sign || !IsWord(p + i, size - i, "nan")) return false;
-    *value = std::bit_cast<float>(kNaNBits);
-    return true;
-  }
-
-  // 3. The mantissa. Counters are 64-bit: a field can be of any width.
-  std::uint64_t q = 0;
-  std::int64_t significant = 0;  // n
-  std::int64_t dropped = 0;      // significant digits past the 19th
-  std::int64_t after_point = 0;  // a
-  bool seen_point = false;
-  for (; i < size; ++i) {
-    const unsigned c = p[i];
-    unsigned digit;
-    if (IsAsciiDigit(c, &digit)) {
-      if (seen_point) ++after_point;
-      if (significant == 0 && digit == 0) continue;  // leading zero
-      if (significant < kMaxKeptDigits) {
-        q = q * 10 + digit;
-      } else {
-        ++dropped;
-      }
-      ++significant;
-    } else if (c == '.' && !seen_point) {
-      seen_point = true;
-    } else if (c != ' ') {
-      break;
-    }
-  }
-
-  // 4. The exponent.
-  bool exponent_negative = false;
-  std::int64_t exponent = 0;  // of at most four significant digits
-  int exponent_digits = 0;    // significant ones, counted up to 5
-  if (i < size) {
-    const unsigned c = p[i];
-    const unsigned lower = c | 0x20u;
-    bool sign_allowed;
-    if (lower == 'e' || lower == 'd' || lower == 'q') {
-      sign_allowed = true;
-    } else if (c == '+' || c == '-') {
-      exponent_negative = c == '-';
-      sign_allowed = false;
-    } else {
-      return false;  // 5. any other byte stops the scan, with bytes left
-    }
-    for (++i; i < size; ++i) {
-      const unsigned e = p[i];
-      unsigned digit;
-      if (IsAsciiDigit(e, &digit)) {
-        sign_allowed = false;
-        if (exponent_digits == 0 && digit == 0) continue;  // leading zero
-        if (exponent_digits < 4) exponent = exponent * 10 + digit;
-        if (exponent_digits < 5) ++exponent_digits;
-      } else if (sign_allowed && (e == '+' || e == '-')) {
-        exponent_negative = e == '-';
-        sign_allowed = false;
-      } else if (e != ' ') {
-        return false;
-      }
-    }
-  }
-
-  // 7. No significant digit.
-  if (significant == 0) {
-    *value = 0.0f;
-    return true;
-  }
-
-  // 8. The value.
-  if (exponent_digits > 4) {
-    if (!exponent_negative) return Overflow(negative, value);
-    *value = SignedZero(negative);
-    return true;
-  }
-  if (exponent_negative) exponent = -exponent;
-  const std::int64_t magnitude = significant + exponent - after_point;  // n + k
-  if (magnitude > 39) return Overflow(negative, value);
-  if (magnitude < -45) {
-    *value = SignedZero(negative);
-    return true;
-  }
-  // Here -64 <= k <= 38, since 1 <= n - dropped <= 19.
-  const auto k = static_cast<int>(exponent - after_point + dropped);
-  const double power = kPowersOfTen[k - kMinPowerOfTen];
-  const double x = q <= kTwoTo53 ? static_cast<double>(q) * power : ExactProduct(q, power);
-
-  if (x >= kOverflowThreshold) return Overflow(negative, value);
-  float result;
-  if (x >= kNormalThreshold) {
-    result = static_cast<float>(x);
-  } else if (x <= kZeroThreshold) {
-    result = 0.0f;
-  } else {
-    result = std::bit_cast<float>(RoundSubnormalAway(x));
-  }
-  *value = negative ? -result : result;
-  return true;
+  return RealValue(scan, value);
 }
 
 }  // namespace records

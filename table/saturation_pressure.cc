@@ -8,198 +8,27 @@
 //   5. a = 2.433502 ln x + a
 //   6. P = exp(a), rounded once to binary32.
 // The defining route takes ln and exp from the C library; the fast route
-// below reaches the same binary32 with its own, and falls back on the
-// library where it cannot be sure.
+// reaches the same binary32 with its own, and falls back on the library
+// where it cannot be sure. Both take steps 1 to 5 from pressure_kernel.h,
+// the fast one a group of lanes at a time; here are the library's route, the
+// batches of groups and the choice of instruction set.
 #include "table/saturation_pressure.h"
 
-#include <immintrin.h>
-
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cmath>
-#include <cstdint>
+#include <cstddef>
 #include <cstring>
+
+#include "table/pressure_kernel.h"
+#include "table/pressure_lanes.h"
 
 namespace table {
 namespace {
 
-// Sonntag (1990) constants, each the binary32 nearest the published decimal.
-// They are widened to binary64 (exactly) before any arithmetic.
-constexpr float kOffset = 273.15f;          // 273.1499938964844
-constexpr float kInverse = 6096.9385f;      // 6096.9384765625, coefficient of 1/x
-constexpr float kConstant = 21.2409642f;    // 21.240964889526367
-constexpr float kLinear = 0.02711193f;      // 0.027111930772662163, coefficient of x
-constexpr float kQuadratic = 1.673952e-5f;  // 1.673951919656247e-05, coefficient of x^2
-constexpr float kLogarithm = 2.433502f;     // 2.433501958847046, coefficient of ln x
-
-constexpr double Wide(float value) { return static_cast<double>(value); }
-
-// Steps 2 to 4 of the exponent: everything but the logarithm term.
-inline double ExponentBeforeLog(double x) {
-  double a = -(Wide(kInverse) / x) + Wide(kConstant);  // 2.
-  a = a - Wide(kLinear) * x;                           // 3.
-  a = a + (Wide(kQuadratic) * x) * x;                  // 4.
-  return a;
-}
-
-// --- A fast exp(ln-formula) whose binary32 result is checked ---
-//
-// The table needs ten pressures a row, and the C library's log and exp are
-// most of their cost. The fast path below computes ln x and exp(a) with
-// tables and short polynomials, to an error of about an ulp each, and then
-// rounds to binary32 only when that rounding cannot depend on the error:
-//
-//  - ln x (x in [64, 1024), ln x in [4.1, 7)) is within 1.1 binary64 ulps of
-//    the exact value, the library's within 1; so the two exponents `a`
-//    (|a| < 80) differ by at most 25 x 2^-50 < 2^-45.3 after the two
-//    roundings of step 5 (ulp(c ln x) <= 2^-48, ulp(a) <= 2^-46);
-//  - exp is within 2^-51 relative here, the library's within 2^-52;
-//  - so the two binary64 values of exp(a) differ by less than 2^-45.2
-//    relative, under 2^8 binary64 ulps.
-// A binary64 farther than kRoundingMargin (2^12) ulps from every midpoint
-// between two binary32 values therefore rounds to the same binary32 as the
-// library's would. Closer ones (about 1 in 170,000 temperatures) and
-// everything outside the fast range take the library's log and exp: the
-// result is the same binary32 either way.
-
-// Double-double arithmetic for the tables, made at compile time.
-struct Pair {
-  double hi;
-  double lo;
-};
-
-constexpr Pair TwoSum(double a, double b) {
-  const double s = a + b;
-  const double bb = s - a;
-  return {s, (a - (s - bb)) + (b - bb)};
-}
-
-constexpr Pair Split(double a) {
-  const double c = 134217729.0 * a;  // 2^27 + 1
-  const double hi = c - (c - a);
-  return {hi, a - hi};
-}
-
-constexpr Pair TwoProduct(double a, double b) {
-  const double p = a * b;
-  const Pair x = Split(a);
-  const Pair y = Split(b);
-  return {p, ((x.hi * y.hi - p) + x.hi * y.lo + x.lo * y.hi) + x.lo * y.lo};
-}
-
-constexpr Pair Add(Pair a, Pair b) {
-  const Pair s = TwoSum(a.hi, b.hi);
-  return TwoSum(s.hi, s.lo + a.lo + b.lo);
-}
-
-constexpr Pair Multiply(Pair a, Pair b) {
-  const Pair p = TwoProduct(a.hi, b.hi);
-  return TwoSum(p.hi, p.lo + a.hi * b.lo + a.lo * b.hi);
-}
-
-constexpr Pair Divide(Pair a, Pair b) {
-  const double q1 = a.hi / b.hi;
-  const Pair r = Add(a, Multiply(b, {-q1, 0.0}));
-  const double q2 = r.hi / b.hi;
-  const Pair r2 = Add(r, Multiply(b, {-q2, 0.0}));
-  return Add(TwoSum(q1, q2), {r2.hi / b.hi, 0.0});
-}
-
-// ln c for c in [1, 2], as 2 atanh((c - 1) / (c + 1)).
-constexpr double LogOf(double c) {
-  const Pair s = Divide({c - 1.0, 0.0}, {c + 1.0, 0.0});
-  const Pair s2 = Multiply(s, s);
-  Pair power = s;
-  Pair sum = s;
-  for (int k = 3; k < 200; k += 2) {
-    power = Multiply(power, s2);
-    const Pair term = Divide(power, {static_cast<double>(k), 0.0});
-    if (term.hi == 0.0 || term.hi < sum.hi * 0x1p-110) break;
-    sum = Add(sum, term);
-  }
-  return 2.0 * sum.hi + 2.0 * sum.lo;
-}
-
-// ln 2 to 106 bits.
-constexpr Pair kLn2 = {0x1.62e42fefa39efp-1, 0x1.abc9e3b39803fp-56};
-
-// exp t for 0 <= t < 1, by its Taylor series.
-constexpr double ExpOf(Pair t) {
-  Pair sum = {1.0, 0.0};
-  Pair term = {1.0, 0.0};
-  for (int k = 1; k < 60; ++k) {
-    term = Divide(Multiply(term, t), {static_cast<double>(k), 0.0});
-    if (term.hi < 0x1p-110) break;
-    sum = Add(sum, term);
-  }
-  return sum.hi + sum.lo;
-}
-
-constexpr int kTableBits = 7;
-constexpr int kTableSize = 1 << kTableBits;
-constexpr int kPartShift = 52 - kTableBits;  // where a binary64's leading bits end
-
-// ln x = k ln 2 + ln c_j + ln(1 + r), with c_j the middle of the j-th of 128
-// equal parts of [1, 2) and r = (m - c_j) / c_j, |r| < 2^-8.
-using Table = std::array<double, kTableSize>;
-
-constexpr double Middle(int j) { return 1.0 + (2 * j + 1) / (2.0 * kTableSize); }
-
-template <typename Entry>
-constexpr Table MakeTable(Entry entry) {
-  Table table{};
-  for (int j = 0; j < kTableSize; ++j) table[static_cast<std::size_t>(j)] = entry(j);
-  return table;
-}
-
-// 1 / c_j and ln c_j, rounded.
-constexpr Table kInverseOfMiddle = MakeTable([](int j) { return 1.0 / Middle(j); });
-constexpr Table kLogOfMiddle = MakeTable([](int j) { return LogOf(Middle(j)); });
-
-// 2^(j/128), rounded.
-constexpr Table kExp2Table = MakeTable([](int j) {
-  return ExpOf(Multiply(kLn2, {static_cast<double>(j) / kTableSize, 0.0}));
-});
-
-// ln 2 in two parts: the first has 33 significant bits, so k ln 2 of it is
-// exact for every exponent k of a binary64.
-constexpr double kLn2High = 0x1.62e42fefp-1;
-constexpr double kLn2Low = (kLn2.hi - kLn2High) + kLn2.lo;
-
-// ln x for x in [64, 1024), within 1.1 ulps, is worked as
-// k ln 2 + ln c_j + ln(1 + r) (PressuresOfGroup below).
-
-// (ln 2) / 128 in two parts: the first has 37 significant bits, so n times it
-// is exact for |n| < 2^16.
-constexpr double kLn2By128 = 0x1.62e42fefa39efp-8;
-constexpr double kLn2By128High = 0x1.62e42fefa0p-8;
-constexpr double kLn2By128Low = (kLn2.hi / kTableSize - kLn2By128High) + kLn2.lo / kTableSize;
-constexpr double kRoundToInteger = 0x1.8p52;
-
-// exp a for |a| < 80, within 2^-51 relative, is worked as
-// 2^(n / 128) exp t with a = n (ln 2) / 128 + t, |t| <= (ln 2) / 256.
-
-constexpr double kFastLow = 64.0;
-constexpr double kFastHigh = 1024.0;
-constexpr double kFastExponent = 80.0;
-constexpr std::uint64_t kRoundingMargin = 1 << 12;
-
-}  // namespace
-
-double SaturationExponent(float celsius) {
-  // The order of the operations is part of the formula as defined (the reference
-  // test evaluates the same steps exactly); the build uses -ffp-contract=off,
-  // so none of them is fused.
-  const double x = Wide(celsius) + Wide(kOffset);  // 1.
-  double a = ExponentBeforeLog(x);                 // 2. to 4.
-  a = Wide(kLogarithm) * std::log(x) + a;          // 5.
-  // x < 0 or NaN: log gives NaN. x == 0: -(c / 0) = -inf and log 0 = -inf, so
-  // a = -inf. x = +inf: -inf + inf = NaN.
-  return a;
-}
-
-namespace {
+using detail::Avx2Lanes;
+using detail::Avx512Lanes;
+using detail::PressuresOfGroup;
+using detail::ScalarLanes;
 
 // The pressure by the C library's log and exp (the defining route).
 float LibraryPressure(float celsius) {
@@ -207,222 +36,6 @@ float LibraryPressure(float celsius) {
   // a = 88.72283... (ln of FLT_MAX + half an ulp) and to 0 below a = -103.97...
   // (ln 2^-150, half the smallest subnormal).
   return static_cast<float>(std::exp(SaturationExponent(celsius)));
-}
-
-}  // namespace
-
-namespace {
-
-// --- The fast route, for a group of lanes at once ---
-//
-// The group is written once, over the lane operations of an instruction set
-// (below): one lane of plain binary64 and 64-bit integers for one
-// temperature, four or eight for the vector instructions. Every lane does the
-// same operations in the same order, so every way gives the same binary32.
-// The group is always inlined into the function of its set, which is
-// compiled for it; so the lane operations are only ever called from code of
-// their own set (and inlined there too, flatten, when optimising).
-//
-// GCC warns that the group, written without the instruction set, would pass
-// vectors to the lane operations by another convention than theirs: it never
-// does, as it exists only inlined.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
-// One lane: a temperature by itself.
-struct ScalarLanes {
-  static constexpr int kLanes = 1;
-  using Doubles = double;
-  using Words = std::uint64_t;
-  using Mask = bool;
-
-  static Doubles Load(const float* from) { return Wide(*from); }
-  static void Store(float* to, Doubles y) { *to = static_cast<float>(y); }
-  static Doubles Set(double x) { return x; }
-  static Words SetWords(std::uint64_t x) { return x; }
-  static Doubles Add(Doubles a, Doubles b) { return a + b; }
-  static Doubles Sub(Doubles a, Doubles b) { return a - b; }
-  static Doubles Mul(Doubles a, Doubles b) { return a * b; }
-  static Doubles Div(Doubles a, Doubles b) { return a / b; }
-  static Words AsWords(Doubles a) { return std::bit_cast<Words>(a); }
-  static Doubles AsDoubles(Words a) { return std::bit_cast<Doubles>(a); }
-  static Words And(Words a, Words b) { return a & b; }
-  static Words Or(Words a, Words b) { return a | b; }
-  static Words AddWords(Words a, Words b) { return a + b; }
-  static Words SubWords(Words a, Words b) { return a - b; }
-  static Words ShiftRight(Words a, int n) { return a >> n; }
-  static Words ShiftLeft(Words a, int n) { return a << n; }
-  static Doubles Lookup(const Table& table, Words index) {
-    return table[static_cast<std::size_t>(index)];
-  }
-  static Mask AtLeast(Doubles a, Doubles b) { return a >= b; }
-  static Mask Below(Doubles a, Doubles b) { return a < b; }
-  static Mask Above(Doubles a, Doubles b) { return a > b; }
-  static Mask WithinZeroTo(Words a, std::uint64_t limit) { return a <= limit; }
-  static Mask Both(Mask a, Mask b) { return a && b; }
-  static Mask ButNot(Mask a, Mask b) { return a && !b; }
-  static unsigned Bits(Mask a) { return a ? 1u : 0u; }
-};
-
-// AVX2: four binary64 lanes; a comparison gives a mask of lanes.
-struct Avx2Lanes {
-  static constexpr int kLanes = 4;
-  using Doubles = __m256d;
-  using Words = __m256i;
-  using Mask = __m256d;
-
-#define LANES [[gnu::target("avx2")]] static
-  LANES Doubles Load(const float* from) { return _mm256_cvtps_pd(_mm_loadu_ps(from)); }
-  LANES void Store(float* to, Doubles y) { _mm_storeu_ps(to, _mm256_cvtpd_ps(y)); }
-  LANES Doubles Set(double x) { return _mm256_set1_pd(x); }
-  LANES Words SetWords(std::uint64_t x) { return _mm256_set1_epi64x(static_cast<long long>(x)); }
-  LANES Doubles Add(Doubles a, Doubles b) { return _mm256_add_pd(a, b); }
-  LANES Doubles Sub(Doubles a, Doubles b) { return _mm256_sub_pd(a, b); }
-  LANES Doubles Mul(Doubles a, Doubles b) { return _mm256_mul_pd(a, b); }
-  LANES Doubles Div(Doubles a, Doubles b) { return _mm256_div_pd(a, b); }
-  LANES Words AsWords(Doubles a) { return _mm256_castpd_si256(a); }
-  LANES Doubles AsDoubles(Words a) { return _mm256_castsi256_pd(a); }
-  LANES Words And(Words a, Words b) { return _mm256_and_si256(a, b); }
-  LANES Words Or(Words a, Words b) { return _mm256_or_si256(a, b); }
-  LANES Words AddWords(Words a, Words b) { return _mm256_add_epi64(a, b); }
-  LANES Words SubWords(Words a, Words b) { return _mm256_sub_epi64(a, b); }
-  LANES Words ShiftRight(Words a, int n) { return _mm256_srli_epi64(a, n); }
-  LANES Words ShiftLeft(Words a, int n) { return _mm256_slli_epi64(a, n); }
-  LANES Doubles Lookup(const Table& table, Words index) {
-    return _mm256_i64gather_pd(table.data(), index, sizeof(double));
-  }
-  // a >= b, a < b, a > b: false for NaN.
-  LANES Mask AtLeast(Doubles a, Doubles b) { return _mm256_cmp_pd(a, b, _CMP_GE_OQ); }
-  LANES Mask Below(Doubles a, Doubles b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
-  LANES Mask Above(Doubles a, Doubles b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }
-  // 0 <= a <= limit, for |a| < 2^62.
-  LANES Mask WithinZeroTo(Words a, std::uint64_t limit) {
-    const Words above = _mm256_cmpgt_epi64(a, SetWords(limit));
-    const Words negative = _mm256_cmpgt_epi64(_mm256_setzero_si256(), a);
-    return _mm256_castsi256_pd(
-        _mm256_xor_si256(_mm256_or_si256(above, negative), _mm256_set1_epi64x(-1)));
-  }
-  LANES Mask Both(Mask a, Mask b) { return _mm256_and_pd(a, b); }
-  LANES Mask ButNot(Mask a, Mask b) { return _mm256_andnot_pd(b, a); }
-  LANES unsigned Bits(Mask a) { return static_cast<unsigned>(_mm256_movemask_pd(a)); }
-#undef LANES
-};
-
-// AVX-512: eight binary64 lanes; a comparison gives a mask register.
-struct Avx512Lanes {
-  static constexpr int kLanes = 8;
-  using Doubles = __m512d;
-  using Words = __m512i;
-  using Mask = __mmask8;
-
-#define LANES [[gnu::target("avx512f")]] static
-  LANES Doubles Load(const float* from) { return _mm512_cvtps_pd(_mm256_loadu_ps(from)); }
-  LANES void Store(float* to, Doubles y) { _mm256_storeu_ps(to, _mm512_cvtpd_ps(y)); }
-  LANES Doubles Set(double x) { return _mm512_set1_pd(x); }
-  LANES Words SetWords(std::uint64_t x) { return _mm512_set1_epi64(static_cast<long long>(x)); }
-  LANES Doubles Add(Doubles a, Doubles b) { return _mm512_add_pd(a, b); }
-  LANES Doubles Sub(Doubles a, Doubles b) { return _mm512_sub_pd(a, b); }
-  LANES Doubles Mul(Doubles a, Doubles b) { return _mm512_mul_pd(a, b); }
-  LANES Doubles Div(Doubles a, Doubles b) { return _mm512_div_pd(a, b); }
-  LANES Words AsWords(Doubles a) { return _mm512_castpd_si512(a); }
-  LANES Doubles AsDoubles(Words a) { return _mm512_castsi512_pd(a); }
-  LANES Words And(Words a, Words b) { return _mm512_and_si512(a, b); }
-  LANES Words Or(Words a, Words b) { return _mm512_or_si512(a, b); }
-  LANES Words AddWords(Words a, Words b) { return _mm512_add_epi64(a, b); }
-  LANES Words SubWords(Words a, Words b) { return _mm512_sub_epi64(a, b); }
-  LANES Words ShiftRight(Words a, int n) { return _mm512_srli_epi64(a, static_cast<unsigned>(n)); }
-  LANES Words ShiftLeft(Words a, int n) { return _mm512_slli_epi64(a, static_cast<unsigned>(n)); }
-// (The gather's own macro passes its all-lanes mask as a char.)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wsign-conversion"
-  LANES Doubles Lookup(const Table& table, Words index) {
-    return _mm512_i64gather_pd(index, table.data(), sizeof(double));
-  }
-#pragma GCC diagnostic pop
-  LANES Mask AtLeast(Doubles a, Doubles b) { return _mm512_cmp_pd_mask(a, b, _CMP_GE_OQ); }
-  LANES Mask Below(Doubles a, Doubles b) { return _mm512_cmp_pd_mask(a, b, _CMP_LT_OQ); }
-  LANES Mask Above(Doubles a, Doubles b) { return _mm512_cmp_pd_mask(a, b, _CMP_GT_OQ); }
-  LANES Mask WithinZeroTo(Words a, std::uint64_t limit) {
-    return _mm512_cmple_epu64_mask(a, SetWords(limit));
-  }
-  LANES Mask Both(Mask a, Mask b) { return static_cast<Mask>(a & b); }
-  LANES Mask ButNot(Mask a, Mask b) { return static_cast<Mask>(a & ~b); }
-  LANES unsigned Bits(Mask a) { return a; }
-#undef LANES
-};
-
-// The pressures of L::kLanes temperatures at `celsius` into `pressures`;
-// returns the lanes (bit i: lane i) that took the fast path and whose
-// rounding is certain. The others hold nothing of use.
-//
-// ln x (x in [64, 1024)) is k ln 2 + ln c_j + ln(1 + r), with c_j the middle
-// of the j-th of 128 equal parts of [1, 2) and r = (m - c_j) / c_j; exp a
-// (|a| < 80) is 2^(n / 128) exp t. The rounding is certain when the binary64
-// y lies farther than kRoundingMargin ulps from the midpoint of the two
-// binary32 values around it: its last 29 bits are the part that rounding to
-// binary32 drops, and the midpoint has them 1 followed by zeros.
-template <typename L>
-[[gnu::always_inline]] inline unsigned PressuresOfGroup(const float* celsius, float* pressures) {
-  using Doubles = typename L::Doubles;
-  using Words = typename L::Words;
-  const Doubles x = L::Add(L::Load(celsius), L::Set(Wide(kOffset)));  // 1.
-  // Steps 2 to 4.
-  Doubles a =
-      L::Add(L::Sub(L::Set(0.0), L::Div(L::Set(Wide(kInverse)), x)), L::Set(Wide(kConstant)));
-  a = L::Sub(a, L::Mul(L::Set(Wide(kLinear)), x));
-  a = L::Add(a, L::Mul(L::Mul(L::Set(Wide(kQuadratic)), x), x));
-
-  // ln x.
-  const Words bits = L::AsWords(x);
-  const Words mantissa = L::And(bits, L::SetWords(0x000FFFFFFFFFFFFF));
-  const Words one = L::SetWords(0x3FF0000000000000);
-  const Doubles m = L::AsDoubles(L::Or(mantissa, one));
-  constexpr std::uint64_t kPart = std::uint64_t{1} << kPartShift;
-  const Doubles c = L::AsDoubles(
-      L::Or(L::Or(L::And(mantissa, L::SetWords(~(kPart - 1))), one), L::SetWords(kPart >> 1)));
-  const Words j = L::ShiftRight(mantissa, kPartShift);
-  // k as a double: the exponent field under 2^52, less 2^52 + 1023.
-  const Doubles kd =
-      L::Sub(L::AsDoubles(L::Or(L::ShiftRight(bits, 52), L::SetWords(0x4330000000000000))),
-             L::Set(0x1p52 + 1023.0));
-  const Doubles r = L::Mul(L::Sub(m, c), L::Lookup(kInverseOfMiddle, j));
-  Doubles tail = L::Mul(r, L::Set(-1.0 / 6.0));
-  tail = L::Mul(r, L::Add(L::Set(0.2), tail));
-  tail = L::Mul(r, L::Add(L::Set(-0.25), tail));
-  tail = L::Mul(r, L::Add(L::Set(1.0 / 3.0), tail));
-  tail = L::Mul(L::Mul(r, r), L::Add(L::Set(-0.5), tail));
-  const Doubles high = L::Add(L::Mul(kd, L::Set(kLn2High)), L::Lookup(kLogOfMiddle, j));
-  const Doubles log_x = L::Add(high, L::Add(r, L::Add(tail, L::Mul(kd, L::Set(kLn2Low)))));
-  // Step 5.
-  a = L::Add(L::Mul(L::Set(Wide(kLogarithm)), log_x), a);
-
-  // exp a.
-  const Doubles shifted = L::Add(L::Mul(a, L::Set(1.0 / kLn2By128)), L::Set(kRoundToInteger));
-  const Doubles nd = L::Sub(shifted, L::Set(kRoundToInteger));
-  const Words n = L::SubWords(L::AsWords(shifted), L::AsWords(L::Set(kRoundToInteger)));
-  const Doubles t =
-      L::Sub(L::Sub(a, L::Mul(nd, L::Set(kLn2By128High))), L::Mul(nd, L::Set(kLn2By128Low)));
-  Doubles p = L::Mul(t, L::Set(1.0 / 120.0));
-  p = L::Mul(t, L::Add(L::Set(1.0 / 24.0), p));
-  p = L::Mul(t, L::Add(L::Set(1.0 / 6.0), p));
-  p = L::Add(t, L::Mul(L::Mul(t, t), L::Add(L::Set(0.5), p)));
-  const Doubles s = L::Lookup(kExp2Table, L::And(n, L::SetWords(kTableSize - 1)));
-  // 2^(n / 128, rounded down), with the exponent bias added before the shift
-  // so that it is a logical one.
-  const Words scale =
-      L::ShiftLeft(L::ShiftRight(L::AddWords(n, L::SetWords(1023 * kTableSize)), kTableBits), 52);
-  const Doubles y = L::Mul(L::Add(s, L::Mul(s, p)), L::AsDoubles(scale));
-  L::Store(pressures, y);  // 6.
-
-  // Lanes in the fast range whose rounding is certain.
-  const auto in_range =
-      L::Both(L::Both(L::AtLeast(x, L::Set(kFastLow)), L::Below(x, L::Set(kFastHigh))),
-              L::Both(L::Above(a, L::Set(-kFastExponent)), L::Below(a, L::Set(kFastExponent))));
-  constexpr std::uint64_t kDropped = (std::uint64_t{1} << 29) - 1;
-  constexpr std::uint64_t kMidpoint = std::uint64_t{1} << 28;
-  const Words from_low = L::SubWords(L::And(L::AsWords(y), L::SetWords(kDropped)),
-                                     L::SetWords(kMidpoint - kRoundingMargin));
-  const auto close = L::WithinZeroTo(from_low, 2 * kRoundingMargin);
-  return L::Bits(L::ButNot(in_range, close));
 }
 
 // Up to kGroups x L::kLanes temperatures, as independent groups, so that the
@@ -475,6 +88,17 @@ template <typename L, int kGroups>
 }
 
 }  // namespace
+
+double SaturationExponent(float celsius) {
+  // The order of the operations is part of the formula as defined (the reference
+  // test evaluates the same steps exactly); the build uses -ffp-contract=off,
+  // so none of them is fused.
+  detail::Exponent<ScalarLanes> exponent(detail::Wide(celsius));  // 1. to 4.
+  // x < 0 or NaN: log gives NaN. x == 0: 0 - c / 0 = -inf and log 0 = -inf, so
+  // a = -inf. x = +inf: -inf + inf = NaN.
+  exponent.AddLogTerm(std::log(exponent.x));  // 5.
+  return exponent.a;
+}
 
 float SaturationPressure(float celsius) {
   float pressure;
