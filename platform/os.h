@@ -3,7 +3,8 @@
 // environment and the process exit. Everything above this layer reaches the OS
 // only through `Os`, so tests substitute an in-memory fake (tests/fake_os.h).
 // One implementation per platform: os_posix.cc (Linux) and os_win32.cc
-// (Windows); the build compiles one of the two.
+// (Windows), the build compiling one of the two; what both do alike is
+// written once in platform_os.h.
 #pragma once
 
 #include <cstddef>

@@ -56,7 +56,7 @@ std::vector<std::string> SplitOnBlanks(std::string_view text) {
 // of its own, so that the terminal's interrupt and hang-up reach only this
 // program: at the interruption's closing the command is given the end of its
 // input and finishes its job, as after any table.
-StartedCommand SpawnWithPipe(const std::vector<std::string>& words) {
+OpenedPrinter SpawnWithPipe(const std::vector<std::string>& words) {
   if (words.empty()) return {{kNoHandle, ENOENT}};
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return {{kNoHandle, errno}};
@@ -449,14 +449,14 @@ class PosixOs final : public PlatformOs<PosixOs> {
   }
 
   // The system's printer is the spooler's `lp`.
-  static StartedCommand StartSystemPrinter(bool /*read_only: a pipe is written*/,
-                                           std::string_view job_title) {
-    StartedCommand job = SpawnWithPipe(SpoolerCommand(job_title));
-    job.pipe.spooled = true;
+  static OpenedPrinter OpenSystemPrinter(bool /*read_only: a pipe is written*/,
+                                         std::string_view job_title) {
+    OpenedPrinter job = SpawnWithPipe(SpoolerCommand(job_title));
+    job.opened.spooled = true;
     return job;
   }
 
-  static StartedCommand StartCommand(std::string_view command_line) {
+  static OpenedPrinter StartCommand(std::string_view command_line) {
     return SpawnWithPipe(SplitOnBlanks(command_line));
   }
 

@@ -116,7 +116,7 @@ HANDLE InheritableCopy(DWORD stream) {
 // Starts `command_line` (its first word the program, no shell) with a pipe on
 // its standard input (win32::PrinterCommandStart says how). Its output goes
 // where ours goes.
-StartedCommand StartWithPipe(std::string command_line) {
+OpenedPrinter StartWithPipe(std::string command_line) {
   if (command_line.find_first_not_of(" \t") == std::string::npos) {
     return {{kNoHandle, ERROR_FILE_NOT_FOUND}};
   }
@@ -379,12 +379,12 @@ class Win32Os final : public PlatformOs<Win32Os> {
 
   // The system's printer is the device "PRN"; one that is a file (a
   // redirected device) is appended to.
-  static StartedCommand StartSystemPrinter(bool read_only,
-                                           std::string_view /*job_title: a device has none*/) {
+  static OpenedPrinter OpenSystemPrinter(bool read_only,
+                                         std::string_view /*job_title: a device has none*/) {
     return {Appending(CreateFor("PRN", read_only ? GENERIC_READ : kReadWrite, OPEN_ALWAYS))};
   }
 
-  static StartedCommand StartCommand(std::string_view command_line) {
+  static OpenedPrinter StartCommand(std::string_view command_line) {
     return StartWithPipe(std::string(command_line));
   }
 

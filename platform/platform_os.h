@@ -16,8 +16,8 @@
 //   std::optional<int> WriteBounded(Handle, const char*, std::size_t, int ms)
 //       Os::WriteWithin's write, or nothing for a stream that takes its bytes
 //       at once (then it is the plain Write);
-//   StartedCommand StartSystemPrinter(bool read_only, std::string_view title)
-//   StartedCommand StartCommand(std::string_view command_line)
+//   OpenedPrinter OpenSystemPrinter(bool read_only, std::string_view title)
+//   OpenedPrinter StartCommand(std::string_view command_line)
 //       the printer of the system, a printer command with a pipe;
 //   int CloseStream(Handle)
 //       the close alone, safe in signal context;
@@ -43,10 +43,11 @@
 
 namespace platform {
 
-// A printer opened by a platform: the handle written to, and for a command,
-// the process that the close waits for (0 for none).
-struct StartedCommand {
-  OpenOutcome pipe;
+// A printer opened by a platform: the outcome of the open (for a command,
+// the write end of the pipe on its standard input), and the command's
+// process, which the close waits for (0 for none).
+struct OpenedPrinter {
+  OpenOutcome opened;
   std::intptr_t process = 0;
 };
 
@@ -86,7 +87,7 @@ class PlatformOs : public Os {
                           std::string_view job_title) override {
     switch (printer.kind) {
       case PrinterSetting::Kind::kSystemPrinter:
-        return Track(Self().StartSystemPrinter(read_only, job_title));
+        return Track(Self().OpenSystemPrinter(read_only, job_title));
       case PrinterSetting::Kind::kCommand: return Track(Self().StartCommand(printer.text));
       case PrinterSetting::Kind::kPath: break;
     }
@@ -118,12 +119,12 @@ class PlatformOs : public Os {
  private:
   Platform& Self() { return static_cast<Platform&>(*this); }
 
-  OpenOutcome Track(const StartedCommand& started) {
-    if (started.process != 0) {
+  OpenOutcome Track(const OpenedPrinter& printer) {
+    if (printer.process != 0) {
       std::lock_guard lock(commands_mutex_);
-      commands_[started.pipe.handle] = started.process;
+      commands_[printer.opened.handle] = printer.process;
     }
-    return started.pipe;
+    return printer.opened;
   }
 
   // Kept out of line: Write is on the path of every record, and must stay
