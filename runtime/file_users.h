@@ -31,6 +31,11 @@ namespace runtime {
 class FileUsers {
  public:
   enum class Use { kReads, kWrites, kAppends };
+  // The use of a stream that reads, or else writes (at the file's end where
+  // it appends).
+  static Use UseOf(bool reads, bool appends) {
+    return reads ? Use::kReads : appends ? Use::kAppends : Use::kWrites;
+  }
 
   // A standard stream that the process started with.
   void AddStandard(platform::StandardStream stream, platform::FileId file, Use use);

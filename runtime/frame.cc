@@ -46,10 +46,8 @@ void Frame::KnowTheFilesInUse() {
     const platform::Handle handle = Standard(stream);
     if (handle == platform::kNoHandle) continue;
     if (std::optional<platform::StreamFile> file = os_.FileOf(handle)) {
-      FileUsers::Use use = stream == StandardStream::kInput ? FileUsers::Use::kReads
-                           : file->appends                  ? FileUsers::Use::kAppends
-                                                            : FileUsers::Use::kWrites;
-      file_users_.AddStandard(stream, file->id, use);
+      file_users_.AddStandard(stream, file->id,
+                              FileUsers::UseOf(stream == StandardStream::kInput, file->appends));
     }
   }
   auto plan = [this](int channel, const std::string& path, FileUsers::Use use) {
@@ -117,9 +115,8 @@ records::Failure Frame::Connect(Channel& channel, const std::string& name, bool 
     }
     // A writer appends where the stream says so: the printer file, or a FIFO.
     std::optional<platform::StreamFile> file = os_.FileOf(outcome.handle);
-    const FileUsers::Use use = for_read || channel.read_only ? FileUsers::Use::kReads
-                               : file && file->appends       ? FileUsers::Use::kAppends
-                                                             : FileUsers::Use::kWrites;
+    const FileUsers::Use use =
+        FileUsers::UseOf(for_read || channel.read_only, file && file->appends);
     if (file) {
       if (!file_users_.Open(channel.number, file->id, use)) {
         (void)os_.Close(outcome.handle);

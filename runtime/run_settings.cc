@@ -22,12 +22,20 @@ bool SwitchIsTrue(const std::optional<std::string>& value) {
   return any_non_zero;
 }
 
+platform::PrinterSetting ReadPrinterSetting(const std::optional<std::string>& value) {
+  using Kind = platform::PrinterSetting::Kind;
+  const std::string_view text = value ? TrimBlanks(*value) : std::string_view();
+  if (text.empty()) return {};
+  if (text.front() == '|') return {Kind::kCommand, std::string(text.substr(1))};
+  return {Kind::kPath, std::string(text)};
+}
+
 RunSettings ReadRunSettings(platform::Os& os) {
   RunSettings settings;
   if (std::optional<std::string> file = os.GetEnv("QUAV0")) {
     settings.report_path = os.FullPath(std::string(TrimBlanks(*file)));
   }
-  settings.printer = platform::ReadPrinterSetting(os.GetEnv("QUA_PRINTER"));
+  settings.printer = ReadPrinterSetting(os.GetEnv("QUA_PRINTER"));
   if (std::optional<std::string> unicode = os.GetEnv("QUA_CONSOLE_UTF8")) {
     settings.console_unicode = SwitchIsTrue(unicode);
   }

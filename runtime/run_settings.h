@@ -45,4 +45,9 @@ bool SwitchIsTrue(const std::optional<std::string>& value);
 // `name` without its leading and trailing blanks.
 std::string_view TrimBlanks(std::string_view name);
 
+// What QUA_PRINTER's value says (platform/printer_setting.h). Leading and
+// trailing blanks are not part of it, as for the QUAVn names: " |cat" is the
+// command cat, and "out.txt " the file out.txt.
+platform::PrinterSetting ReadPrinterSetting(const std::optional<std::string>& value);
+
 }  // namespace runtime
