@@ -36,7 +36,7 @@ class CapturingOs final : public platform::Os {
   int WriteWithin(platform::Handle h, const char* data, std::size_t size, int ms) override {
     return inner_.WriteWithin(h, data, size, ms);
   }
-  int Close(platform::Handle h) override { return inner_.Close(h); }
+  int Close(platform::Handle h, int ms) override { return inner_.Close(h, ms); }
   int CloseAtFault(platform::Handle h) override { return inner_.CloseAtFault(h); }
   int SeekBack(platform::Handle h, std::size_t n) override { return inner_.SeekBack(h, n); }
   bool IsTerminal(platform::Handle h) override { return inner_.IsTerminal(h); }
@@ -48,7 +48,7 @@ class CapturingOs final : public platform::Os {
   std::optional<platform::StreamFile> FileOf(platform::Handle h) override {
     return inner_.FileOf(h);
   }
-  std::optional<platform::FileId> FileAt(const std::string& p) override { return inner_.FileAt(p); }
+  platform::NamedFile FileAt(const std::string& p) override { return inner_.FileAt(p); }
   platform::OpenOutcome OpenPrinter(const platform::PrinterSetting& printer, bool r,
                                     std::string_view title) override {
     return inner_.OpenPrinter(printer, r, title);

@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     if (read.error != 0) return 1;
     if (read.bytes == 0) break;
   }
-  os.Close(file.handle);
+  os.Close(file.handle, platform::kNoTimeLimit);
   const platform::Handle out = os.StandardHandle(platform::StandardStream::kOutput);
   auto start = std::chrono::steady_clock::now();
   std::size_t at = 0;

@@ -22,7 +22,7 @@ class DiscardingOs final : public platform::Os {
     return 0;
   }
   int WriteWithin(platform::Handle, const char*, std::size_t, int) override { return 0; }
-  int Close(platform::Handle) override { return 0; }
+  int Close(platform::Handle, int) override { return 0; }
   int CloseAtFault(platform::Handle) override { return 0; }
   int SeekBack(platform::Handle, std::size_t) override { return 0; }
   bool IsTerminal(platform::Handle) override { return false; }
@@ -30,7 +30,7 @@ class DiscardingOs final : public platform::Os {
   platform::OpenOutcome Open(const std::string&, platform::OpenMode) override { return {}; }
   int Empty(platform::Handle) override { return 0; }
   std::optional<platform::StreamFile> FileOf(platform::Handle) override { return std::nullopt; }
-  std::optional<platform::FileId> FileAt(const std::string&) override { return std::nullopt; }
+  platform::NamedFile FileAt(const std::string&) override { return {}; }
   platform::OpenOutcome OpenPrinter(const platform::PrinterSetting&, bool,
                                     std::string_view) override {
     return {};

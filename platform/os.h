@@ -96,6 +96,15 @@ struct StreamFile {
   bool appends = false;  // every write goes after what others wrote (O_APPEND, a FIFO)
 };
 
+// What a name reaches: a file (`appends` for a FIFO, which every writer
+// appends to), nothing yet, or something that is no file (a device, a
+// folder, a pipe of Windows, which is not probed).
+struct NamedFile {
+  enum class Kind { kFile, kMissing, kNoFile };
+  Kind kind = Kind::kNoFile;
+  StreamFile file;
+};
+
 // For the time limit of Os::WriteWithin: none.
 inline constexpr int kNoTimeLimit = -1;
 
@@ -113,9 +122,11 @@ class Os {
   // nobody reads for one. kNoTimeLimit: the same as Write.
   virtual int WriteWithin(Handle handle, const char* data, std::size_t size, int milliseconds) = 0;
   // Closes a handle that the program opened; for a printer command, waits for
-  // it. Returns 0, an OS error number, or -1 for a failure without one (a
-  // printer command that ended with a non-zero status).
-  virtual int Close(Handle handle) = 0;
+  // it, for about `milliseconds` at most (kNoTimeLimit: until it ends); a
+  // command still running then is left to finish on its own, with the end
+  // of its input. Returns 0, an OS error number, or -1 for a failure without
+  // one (a printer command that ended with a non-zero status).
+  virtual int Close(Handle handle, int milliseconds) = 0;
   // Closes a handle from a processor-exception handler: the close alone,
   // safe in signal context; a printer command is not waited for.
   virtual int CloseAtFault(Handle handle) = 0;
@@ -140,8 +151,8 @@ class Os {
   // The file behind a stream, or nothing for a device, a terminal, a socket
   // or an unnamed pipe of Windows.
   virtual std::optional<StreamFile> FileOf(Handle handle) = 0;
-  // The file a name reaches now, or nothing (no such file, or not a file).
-  virtual std::optional<FileId> FileAt(const std::string& path) = 0;
+  // What a name reaches now, without opening it.
+  virtual NamedFile FileAt(const std::string& path) = 0;
   // Opens what stands for the printer, as `printer` says
   // (platform/printer_setting.h); `read_only` is the second attempt after
   // access was refused. A spooler is given `job_title` as the job's title

@@ -327,10 +327,13 @@ class PosixOs final : public PlatformOs<PosixOs> {
     return StreamFile{IdOf(st), S_ISFIFO(st.st_mode) || (flags >= 0 && (flags & O_APPEND) != 0)};
   }
 
-  std::optional<FileId> FileAt(const std::string& path) override {
+  NamedFile FileAt(const std::string& path) override {
     struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !IsFile(st)) return std::nullopt;
-    return IdOf(st);
+    if (stat(path.c_str(), &st) != 0) {
+      return {errno == ENOENT ? NamedFile::Kind::kMissing : NamedFile::Kind::kNoFile, {}};
+    }
+    if (!IsFile(st)) return {NamedFile::Kind::kNoFile, {}};
+    return {NamedFile::Kind::kFile, {IdOf(st), S_ISFIFO(st.st_mode)}};
   }
 
   // The console of a process is its controlling terminal.
@@ -338,12 +341,15 @@ class PosixOs final : public PlatformOs<PosixOs> {
     return OpenPath("/dev/tty", (read_only ? O_RDONLY : O_RDWR) | O_NOCTTY | O_CLOEXEC);
   }
 
+  // Opened without waiting: a FIFO that nobody reads is a file that cannot
+  // be opened (ENXIO), not one to wait for. Writes to it wait as any others.
   OpenOutcome OpenReportFile(const char* path) override {
     int fd;
     do {
-      fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+      fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return {kNoHandle, errno};
+    fcntl(fd, F_SETFL, O_APPEND);
     return {HandleOf(fd), 0};
   }
 
@@ -463,11 +469,21 @@ class PosixOs final : public PlatformOs<PosixOs> {
   // Not retried on EINTR: the descriptor is gone either way.
   static int CloseStream(Handle handle) { return close(Fd(handle)) == 0 ? 0 : errno; }
 
-  static CommandEnd WaitForCommand(std::intptr_t process) {
+  // With a time limit, looked at every 10 ms: a command has no descriptor
+  // to wait on with a timeout, and the wait happens once, at the end.
+  CommandEnd WaitForCommand(std::intptr_t process, int milliseconds) {
+    const std::int64_t deadline = Milliseconds() + milliseconds;
+    const int options = milliseconds == kNoTimeLimit ? 0 : WNOHANG;
     int status = 0;
-    while (waitpid(static_cast<pid_t>(process), &status, 0) < 0) {
-      if (errno != EINTR) return {errno, false};
+    for (;;) {
+      const pid_t ended = waitpid(static_cast<pid_t>(process), &status, options);
+      if (ended > 0) break;
+      if (ended < 0 && errno != EINTR) return {errno, false};
       HandOverAnyControlEvent();
+      if (ended == 0) {
+        if (Milliseconds() >= deadline) return {0, false, true};
+        Sleep(10);
+      }
     }
     return {0, WIFEXITED(status) && WEXITSTATUS(status) == 0};
   }

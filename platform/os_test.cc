@@ -22,6 +22,14 @@
 namespace platform {
 namespace {
 
+// What FileAt finds at `path`: its kind, and the identity of a file.
+NamedFile::Kind KindAt(const std::string& path) { return SystemOs().FileAt(path).kind; }
+std::optional<FileId> IdAt(const std::string& path) {
+  const NamedFile named = SystemOs().FileAt(path);
+  if (named.kind != NamedFile::Kind::kFile) return std::nullopt;
+  return named.file.id;
+}
+
 class SystemFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -34,7 +42,7 @@ class SystemFileTest : public ::testing::Test {
     Put("keep");
   }
   void TearDown() override {
-    for (Handle handle : handles_) SystemOs().Close(handle);
+    for (Handle handle : handles_) SystemOs().Close(handle, kNoTimeLimit);
     std::filesystem::remove_all(dir_);
   }
   void Put(const std::string& bytes) {
@@ -57,7 +65,7 @@ class SystemFileTest : public ::testing::Test {
     return ClassifyOpenError(error);
   }
   void CloseAll() {
-    for (Handle handle : handles_) EXPECT_EQ(SystemOs().Close(handle), 0);
+    for (Handle handle : handles_) EXPECT_EQ(SystemOs().Close(handle, kNoTimeLimit), 0);
     handles_.clear();
   }
   int Write(const std::string& bytes) {
@@ -91,11 +99,12 @@ TEST_F(SystemFileTest, AFileIsKnownByItsIdentity) {
   std::optional<StreamFile> opened = SystemOs().FileOf(handles_.back());
   ASSERT_TRUE(opened.has_value());
   EXPECT_FALSE(opened->appends);
-  EXPECT_EQ(SystemOs().FileAt(path_), opened->id);
-  ASSERT_TRUE(SystemOs().FileAt(other).has_value());
-  EXPECT_NE(SystemOs().FileAt(other), opened->id);
-  EXPECT_EQ(SystemOs().FileAt((dir_ / "missing").string()), std::nullopt);
-  EXPECT_EQ(SystemOs().FileAt(dir_.string()), std::nullopt);  // a folder is no file
+  EXPECT_EQ(IdAt(path_), opened->id);
+  ASSERT_TRUE(IdAt(other).has_value());
+  EXPECT_NE(IdAt(other), opened->id);
+  EXPECT_EQ(KindAt((dir_ / "missing").string()), NamedFile::Kind::kMissing);
+  EXPECT_EQ(KindAt((dir_ / "missing" / "file").string()), NamedFile::Kind::kMissing);
+  EXPECT_EQ(KindAt(dir_.string()), NamedFile::Kind::kNoFile);  // a folder is no file
 #if defined(_WIN32)
   const std::string null_device = "NUL";
 #else
@@ -103,14 +112,14 @@ TEST_F(SystemFileTest, AFileIsKnownByItsIdentity) {
   // Another name for it, and an appending open, which says so.
   const std::string link = (dir_ / "link").string();
   std::filesystem::create_symlink(path_, link);
-  EXPECT_EQ(SystemOs().FileAt(link), opened->id);
+  EXPECT_EQ(IdAt(link), opened->id);
   ASSERT_EQ(ErrorOfOpen(link, OpenMode::kWriteAppendCreate), 0);
   std::optional<StreamFile> appending = SystemOs().FileOf(handles_.back());
   ASSERT_TRUE(appending.has_value());
   EXPECT_EQ(appending->id, opened->id);
   EXPECT_TRUE(appending->appends);
 #endif
-  EXPECT_EQ(SystemOs().FileAt(null_device), std::nullopt);
+  EXPECT_EQ(KindAt(null_device), NamedFile::Kind::kNoFile);
   ASSERT_EQ(ErrorOfOpen(null_device, OpenMode::kReadWriteExisting), 0);
   EXPECT_EQ(SystemOs().FileOf(handles_.back()), std::nullopt);
 }
@@ -173,11 +182,12 @@ TEST_F(SystemFileTest, TheSystemSharesAFileBetweenReadersOnly) {
 TEST_F(SystemFileTest, AFifoHasAnIdentity) {
   const std::string fifo = (dir_ / "fifo").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  ASSERT_TRUE(SystemOs().FileAt(fifo).has_value());
+  ASSERT_TRUE(IdAt(fifo).has_value());
+  EXPECT_TRUE(SystemOs().FileAt(fifo).file.appends);            // every writer of a FIFO appends
   ASSERT_EQ(ErrorOfOpen(fifo, OpenMode::kReadWriteCreate), 0);  // read and write: no wait
   std::optional<StreamFile> opened = SystemOs().FileOf(handles_.back());
   ASSERT_TRUE(opened.has_value());
-  EXPECT_EQ(opened->id, SystemOs().FileAt(fifo));
+  EXPECT_EQ(opened->id, IdAt(fifo));
   EXPECT_EQ(SystemOs().Empty(handles_.back()), 0);  // nothing to empty, no error
 }
 

@@ -249,15 +249,24 @@ class Win32Os final : public PlatformOs<Win32Os> {
     return StreamFile{*id, false};
   }
 
-  // Opened for no access at all, which any sharing mode allows.
-  std::optional<FileId> FileAt(const std::string& path) override {
+  // Opened for no access at all, which any sharing mode allows. A name in
+  // the device namespace (\\.\ or //./: devices and named pipes) or a pipe
+  // through \\?\pipe\ is not opened: opening a pipe connects to its server
+  // and takes up one of its instances.
+  NamedFile FileAt(const std::string& path) override {
+    if (InDeviceNamespace(path)) return {NamedFile::Kind::kNoFile, {}};
     HANDLE handle =
         CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+    if (handle == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+      return {missing ? NamedFile::Kind::kMissing : NamedFile::Kind::kNoFile, {}};
+    }
     std::optional<FileId> id = IdOf(handle);
     CloseHandle(handle);
-    return id;
+    if (!id) return {NamedFile::Kind::kNoFile, {}};
+    return {NamedFile::Kind::kFile, {*id, false}};
   }
 
   // The console's screen buffer: "CON" itself opens for reading or for
@@ -353,12 +362,14 @@ class Win32Os final : public PlatformOs<Win32Os> {
   // A console only: a file or a pipe keeps the Shift-JIS bytes.
   bool ShowsUnicode(Handle handle) { return IsTerminal(handle); }
 
-  // A pipe is written on a thread of its own, given up after the limit (its
-  // write cancelled); files and the console take their bytes at once. Not
-  // from a processor exception, where no thread is started.
+  // Written on a thread of its own, given up after the limit (its write
+  // cancelled): a pipe that nobody reads, the printer device, a console that
+  // is held (a selection in its window) and a file on a network share that
+  // no longer answers can each hold a write for ever. Not from a processor
+  // exception, where no thread is started.
   std::optional<int> WriteBounded(Handle handle, const char* data, std::size_t size,
                                   int milliseconds) {
-    if (g_in_fault.load() || GetFileType(Win(handle)) != FILE_TYPE_PIPE) return std::nullopt;
+    if (g_in_fault.load()) return std::nullopt;
     // The bytes are the thread's own: it may outlive this call.
     auto* pending = new PendingWrite{handle, std::string(data, size), 0};
     HANDLE thread = CreateThread(nullptr, 0, WritePending, pending, 0, nullptr);
@@ -392,18 +403,32 @@ class Win32Os final : public PlatformOs<Win32Os> {
     return CloseHandle(Win(handle)) ? 0 : static_cast<int>(GetLastError());
   }
 
-  static CommandEnd WaitForCommand(std::intptr_t command) {
+  static CommandEnd WaitForCommand(std::intptr_t command, int milliseconds) {
     const auto process = reinterpret_cast<HANDLE>(command);
     CommandEnd end;
     DWORD status = 1;
-    if (WaitForSingleObject(process, INFINITE) == WAIT_FAILED) {
+    const DWORD waited = WaitForSingleObject(
+        process, milliseconds == kNoTimeLimit ? INFINITE : static_cast<DWORD>(milliseconds));
+    if (waited == WAIT_FAILED) {
       end.wait_error = static_cast<int>(GetLastError());
+    } else if (waited == WAIT_TIMEOUT) {
+      end.left_running = true;
     } else {
       GetExitCodeProcess(process, &status);
       end.succeeded = status == 0;
     }
     CloseHandle(process);
     return end;
+  }
+
+  static bool InDeviceNamespace(std::string_view path) {
+    auto slash = [&](std::size_t i) { return path[i] == '\\' || path[i] == '/'; };
+    if (path.size() < 4 || !slash(0) || !slash(1) || !slash(3)) return false;
+    if (path[2] == '.') return true;
+    if (path[2] != '?') return false;
+    const std::string_view rest = path.substr(4);
+    return rest.size() >= 5 && _strnicmp(rest.data(), "pipe", 4) == 0 &&
+           (rest[4] == '\\' || rest[4] == '/');
   }
 
   static DWORD Clamp(std::size_t size) {

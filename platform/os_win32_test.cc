@@ -70,7 +70,7 @@ TEST(Win32FileTest, SharingMissingFileAndMissingFolderHaveTheirCodes) {
   ASSERT_NE(first.handle, kNoHandle);
   EXPECT_EQ(SystemOs().Open(path, OpenMode::kReadOnly).error,
             static_cast<int>(ERROR_SHARING_VIOLATION));
-  EXPECT_EQ(SystemOs().Close(first.handle), 0);
+  EXPECT_EQ(SystemOs().Close(first.handle, kNoTimeLimit), 0);
   DeleteFileA(path.c_str());
   EXPECT_EQ(SystemOs().Open(path, OpenMode::kReadOnly).error,
             static_cast<int>(ERROR_FILE_NOT_FOUND));
@@ -86,7 +86,7 @@ TEST(Win32PipeTest, APipeWhoseWriterHasGoneHasEnded) {
   const auto writer = static_cast<Handle>(reinterpret_cast<std::intptr_t>(write_end));
   EXPECT_EQ(SystemOs().Write(writer, "12\n", 3), 0);
   EXPECT_EQ(SystemOs().TypeOf(reader), StreamType::kPipe);
-  EXPECT_EQ(SystemOs().Close(writer), 0);
+  EXPECT_EQ(SystemOs().Close(writer, kNoTimeLimit), 0);
   char buffer[8];
   ReadOutcome read = SystemOs().Read(reader, buffer, sizeof buffer);
   EXPECT_EQ(std::string(buffer, read.bytes), "12\n");
@@ -94,7 +94,7 @@ TEST(Win32PipeTest, APipeWhoseWriterHasGoneHasEnded) {
   read = SystemOs().Read(reader, buffer, sizeof buffer);
   EXPECT_EQ(read.bytes, 0u);
   EXPECT_EQ(read.error, 0);  // the end, not a read error
-  EXPECT_EQ(SystemOs().Close(reader), 0);
+  EXPECT_EQ(SystemOs().Close(reader, kNoTimeLimit), 0);
 }
 
 // A write with a time limit to a pipe that nobody reads gives up; until the

@@ -21,8 +21,9 @@
 //       the printer of the system, a printer command with a pipe;
 //   int CloseStream(Handle)
 //       the close alone, safe in signal context;
-//   CommandEnd WaitForCommand(std::intptr_t process)
-//       waits for a printer command to end and lets its process go.
+//   CommandEnd WaitForCommand(std::intptr_t process, int ms)
+//       waits for a printer command to end (for about `ms` at most, unless
+//       kNoTimeLimit) and lets its process go.
 //
 // The class is a template over the platform's layer, not a base with virtual
 // primitives, so that a record's write stays one call from the table's loop
@@ -51,10 +52,13 @@ struct OpenedPrinter {
   std::intptr_t process = 0;
 };
 
-// How a printer command ended: an OS error of the wait, or its exit status.
+// How a printer command ended: an OS error of the wait, or its exit status;
+// or it was still running when the wait's time was up, and was left to
+// finish on its own.
 struct CommandEnd {
   int wait_error = 0;
   bool succeeded = false;
+  bool left_running = false;
 };
 
 template <typename Platform>
@@ -96,8 +100,9 @@ class PlatformOs : public Os {
 
   // A printer command is given the end of its input and waited for. The
   // close's own error comes first, then the wait's; a command that ended
-  // with a non-zero status is -1.
-  int Close(Handle handle) override {
+  // with a non-zero status is -1, and one left running when the time was up
+  // is no failure of the close.
+  int Close(Handle handle, int milliseconds) override {
     std::intptr_t process = 0;
     {
       std::lock_guard lock(commands_mutex_);
@@ -108,10 +113,10 @@ class PlatformOs : public Os {
     }
     const int error = Self().CloseStream(handle);
     if (process == 0) return error;
-    const CommandEnd end = Self().WaitForCommand(process);
+    const CommandEnd end = Self().WaitForCommand(process, milliseconds);
     if (error != 0) return error;
     if (end.wait_error != 0) return end.wait_error;
-    return end.succeeded ? 0 : -1;
+    return end.succeeded || end.left_running ? 0 : -1;
   }
 
   int CloseAtFault(Handle handle) override { return Self().CloseStream(handle); }

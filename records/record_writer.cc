@@ -118,24 +118,27 @@ char* RecordBuffer::TakeGrowing(std::size_t size) {
   char* end = b.at(std::max<std::size_t>(length, 1));
   char* first = text;
   bool owed = Owed(line_.state);
-  bool open_line = false;
+  LineState after = LineState::AfterReturn;
   switch (control) {
     case '0':
       *--first = kLf;
       if (owed) *--first = kLf;
       break;
-    case '1': *--first = kFf; break;
+    case '1':
+      *--first = kFf;
+      if (length <= 1) after = LineState::AfterPageEject;
+      break;
     case '+': break;
     case '$':
       if (owed) *--first = kLf;
-      open_line = true;
+      after = LineState::AfterPrompt;
       break;
-    case '\0': open_line = true; break;
+    case '\0': after = LineState::AfterPrompt; break;
     default:
       if (owed) *--first = kLf;
       break;
   }
-  if (!open_line) *end++ = kCr;
+  if (after != LineState::AfterPrompt) *end++ = kCr;
   Failure failure = Send(first, static_cast<std::size_t>(end - first));
   // Past the record's length the buffer must hold blanks again.
   if (length == 0) *b.at(0) = ' ';
@@ -144,8 +147,7 @@ char* RecordBuffer::TakeGrowing(std::size_t size) {
     // Release stores: a plain move on x86, where the default order would
     // cost a locked exchange per record.
     line_.settle_handle.store(handle_, std::memory_order_relaxed);
-    line_.state.store(open_line ? LineState::AfterPrompt : LineState::AfterReturn,
-                      std::memory_order_release);
+    line_.state.store(after, std::memory_order_release);
   }
   return failure;
 }
@@ -213,7 +215,7 @@ Failure SettleOwedLine(platform::Os& os, DeviceLine& line, platform::Handle fall
 }
 
 Failure SettleBeforeRead(platform::Os& os, DeviceLine& line) {
-  if (line.state == LineState::AfterReturn) {
+  if (line.state == LineState::AfterReturn || line.state == LineState::AfterPageEject) {
     if (Failure failure = SettleOwedLine(os, line, platform::kNoHandle)) return failure;
   }
   line.state = LineState::Fresh;

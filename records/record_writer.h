@@ -19,6 +19,9 @@ enum class LineState {
   Fresh,        // nothing: the last line ended with CR LF, or nothing written
   AfterReturn,  // an ASA line ended with CR alone: an LF is owed
   AfterPrompt,  // an ASA record left its line open: an LF is owed
+  // An AfterReturn whose line was a page eject alone (the record "1"): the
+  // end of a page, where a spooler's job may end without the LF.
+  AfterPageEject,
 };
 
 inline bool Owed(LineState state) { return state != LineState::Fresh; }

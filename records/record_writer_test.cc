@@ -29,6 +29,7 @@ const char* Name(LineState state) {
   switch (state) {
     case LineState::Fresh: return "Fresh";
     case LineState::AfterReturn: return "AfterReturn";
+    case LineState::AfterPageEject: return "AfterPageEject";
     case LineState::AfterPrompt: return "AfterPrompt";
   }
   return "?";
@@ -191,8 +192,8 @@ TEST(AsaRecordTest, Table) {
       {S::AfterReturn, "0T", false, "\n\nT\r", S::AfterReturn},
       {S::AfterPrompt, "0", false, "\n\n\r", S::AfterReturn},
       // "1": FF T CR, an owed LF dropped
-      {S::Fresh, "1", false, "\f\r", S::AfterReturn},
-      {S::AfterReturn, "1", false, "\f\r", S::AfterReturn},
+      {S::Fresh, "1", false, "\f\r", S::AfterPageEject},
+      {S::AfterReturn, "1", false, "\f\r", S::AfterPageEject},
       {S::AfterPrompt, "1T", false, "\fT\r", S::AfterReturn},
       // "+": T CR, an owed LF dropped
       {S::Fresh, "+T", false, "T\r", S::AfterReturn},

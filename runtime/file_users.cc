@@ -1,37 +1,40 @@
 #include "runtime/file_users.h"
 
+#include <utility>
+
 namespace runtime {
 
-void FileUsers::AddStandard(platform::StandardStream stream, platform::FileId file, Use use) {
-  std::lock_guard lock(mutex_);
-  standard_[static_cast<std::size_t>(stream)] = User{file, use};
+void FileUsers::Declare(User user, File file, Use use) {
+  if (count_ == entries_.size()) return;  // the run declares fewer than that
+  entries_[count_++] = Entry{std::move(user), std::move(file), use};
 }
 
-void FileUsers::Plan(int channel, platform::FileId file, Use use) {
-  std::lock_guard lock(mutex_);
-  planned_[static_cast<std::size_t>(channel)] = User{file, use};
+const FileUsers::User* FileUsers::FirstRefused() const {
+  for (std::size_t later = 1; later < count_; ++later) {
+    for (std::size_t earlier = 0; earlier < later; ++earlier) {
+      if (Refuses(entries_[earlier], entries_[later])) return &entries_[later].user;
+    }
+  }
+  return nullptr;
 }
 
 bool FileUsers::Open(int channel, platform::FileId file, Use use) {
-  std::lock_guard lock(mutex_);
-  auto refuses = [&](const std::optional<User>& other) {
-    return other && other->file == file && !Agree(other->use, use);
-  };
-  for (const std::optional<User>& other : standard_) {
-    if (refuses(other)) return false;
+  Entry* own = nullptr;
+  for (std::size_t i = 0; i < count_; ++i) {
+    const User& user = entries_[i].user;
+    if (user.kind == User::Kind::kChannel && user.number == channel) own = &entries_[i];
   }
-  const bool writes = use != Use::kReads;
-  for (std::size_t number = 0; number < open_.size(); ++number) {
-    if (static_cast<int>(number) == channel) continue;
-    if (refuses(open_[number]) || (writes && refuses(planned_[number]))) return false;
+  const Entry opened{User{User::Kind::kChannel, channel, {}}, File{file, {}}, use};
+  for (std::size_t i = 0; i < count_; ++i) {
+    if (&entries_[i] != own && Refuses(entries_[i], opened)) return false;
   }
-  open_[static_cast<std::size_t>(channel)] = User{file, use};
+  if (own != nullptr) {
+    own->file = opened.file;
+    own->use = use;
+  } else if (count_ < entries_.size()) {
+    entries_[count_++] = opened;
+  }
   return true;
-}
-
-void FileUsers::Close(int channel) {
-  std::lock_guard lock(mutex_);
-  open_[static_cast<std::size_t>(channel)].reset();
 }
 
 }  // namespace runtime

@@ -1,30 +1,35 @@
-// The rule of one writer per file: which files the program's channels and
-// its standard streams read or write, and whether another open may join them.
+// The rule of one writer per file: which files the run reads and writes, and
+// whether any two of those uses may share a file.
 //
 // Two uses of one file agree when both read, or when both write only at its
 // end (neither can overwrite what the other wrote); any other pair is
 // refused. A file is known by its identity (platform::FileId), whatever the
 // names that reach it, so a link, /dev/stdout or /proc/self/fd/0 is the file
-// itself. Regular files and FIFOs have one; devices are everyone's.
+// itself; a file that does not exist yet is known by its full path, so that
+// two settings naming one new file name one file. Regular files and FIFOs
+// have an identity; devices are everyone's. A writer of a FIFO appends.
 //
-//   started with > out.txt, QUA_PRINTER=out.txt    the printer's open is refused
+//   started with > out.txt, QUA_PRINTER=out.txt    refused: the printer
 //   started with >> out.txt, QUA_PRINTER=out.txt   allowed: both append
-//   started with < answers.txt, QUAV6=answers.txt  the screen's open is refused
-//   QUAV5 = QUAV6 = one FIFO                       the screen's open is refused
+//   started with >> ans, QUAV5=ans                 refused: the keyboard
+//   QUAV6 = QUA_PRINTER = new (not there yet)      refused: the printer
+//   QUAV6 = QUA_PRINTER = one FIFO                 allowed: both append
 //
-// A writer looks ahead: the files that the settings name for other channels
-// (Plan) count as in use from the start, so that the open that would empty
-// or write a file that another channel is to read or write is refused before
-// it does either. A reader looks at what is open. The standard streams never
-// refuse one another (`> f 2>&1` is the starter's choice).
+// The run declares every use before it writes anything, in the order of
+// first use (the standard streams, the screen, the keyboard, the printer,
+// the report file), and is refused as a whole when any pair disagrees: the
+// later user of the pair is the one refused. The standard streams never
+// refuse one another (`> f 2>&1` is the starter's choice). An open checks
+// the file it actually reached against the same rule, for a name that
+// reaches another file by then than at the start.
 #pragma once
 
 #include <array>
-#include <mutex>
+#include <cstddef>
 #include <optional>
+#include <string>
 
 #include "platform/os.h"
-#include "runtime/channel_table.h"
 
 namespace runtime {
 
@@ -37,29 +42,52 @@ class FileUsers {
     return reads ? Use::kReads : appends ? Use::kAppends : Use::kWrites;
   }
 
-  // A standard stream that the process started with.
-  void AddStandard(platform::StandardStream stream, platform::FileId file, Use use);
-  // The file that a setting names for `channel`, which it opens later.
-  void Plan(int channel, platform::FileId file, Use use);
-  // Whether `channel` may open `file` for `use`; when it may, the open is
-  // recorded until Close.
+  // A file: its identity, or the full path of a file not there yet.
+  struct File {
+    std::optional<platform::FileId> id;
+    std::string path;
+    friend bool operator==(const File& a, const File& b) {
+      return a.id ? b.id && *a.id == *b.id : !b.id && a.path == b.path;
+    }
+  };
+
+  // Who uses a file: a standard stream of the process, or a channel (the
+  // report file counts as channel 0, whose setting QUAV0 names it).
+  struct User {
+    enum class Kind { kStandard, kChannel, kReportFile };
+    Kind kind = Kind::kChannel;
+    int number = 0;    // the channel's, or the stream's (platform::StandardStream)
+    std::string name;  // the channel's name, as a report shows it
+    bool standard() const { return kind == Kind::kStandard; }
+  };
+
+  // Declares a use; the declarations come in the order of first use.
+  void Declare(User user, File file, Use use);
+
+  // The later user of the first pair that the rule refuses, or nothing.
+  const User* FirstRefused() const;
+
+  // Whether `channel`'s open that reached `file` keeps to the rule. Allowed,
+  // it becomes the channel's declared use.
   bool Open(int channel, platform::FileId file, Use use);
-  void Close(int channel);
+
+  static constexpr std::size_t kMaxUsers = 8;
 
  private:
-  struct User {
-    platform::FileId file;
+  struct Entry {
+    User user;
+    File file;
     Use use;
   };
   static bool Agree(Use a, Use b) {
     return (a == Use::kReads && b == Use::kReads) || (a == Use::kAppends && b == Use::kAppends);
   }
+  static bool Refuses(const Entry& a, const Entry& b) {
+    return a.file == b.file && !(a.user.standard() && b.user.standard()) && !Agree(a.use, b.use);
+  }
 
-  // The closing at an interruption runs on the control thread.
-  std::mutex mutex_;
-  std::array<std::optional<User>, 3> standard_;
-  std::array<std::optional<User>, ChannelTable::kMaxChannels> open_;
-  std::array<std::optional<User>, ChannelTable::kMaxChannels> planned_;
+  std::array<Entry, kMaxUsers> entries_;
+  std::size_t count_ = 0;
 };
 
 }  // namespace runtime

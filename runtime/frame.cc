@@ -36,34 +36,64 @@ Frame::Frame(platform::Os& os, ExitFunction exit, RunSettings settings)
        {StandardStream::kInput, StandardStream::kOutput, StandardStream::kError}) {
     standard_handles_[static_cast<std::size_t>(stream)] = os_.StandardHandle(stream);
   }
-  KnowTheFilesInUse();
 }
 
 void Frame::KnowTheFilesInUse() {
   using platform::StandardStream;
+  using Kind = FileUsers::User::Kind;
   for (StandardStream stream :
        {StandardStream::kInput, StandardStream::kOutput, StandardStream::kError}) {
     const platform::Handle handle = Standard(stream);
     if (handle == platform::kNoHandle) continue;
     if (std::optional<platform::StreamFile> file = os_.FileOf(handle)) {
-      file_users_.AddStandard(stream, file->id,
-                              FileUsers::UseOf(stream == StandardStream::kInput, file->appends));
+      file_users_.Declare({Kind::kStandard, static_cast<int>(stream), {}}, {file->id, {}},
+                          FileUsers::UseOf(stream == StandardStream::kInput, file->appends));
     }
   }
-  auto plan = [this](int channel, const std::string& path, FileUsers::Use use) {
-    if (std::optional<platform::FileId> file = os_.FileAt(path)) {
-      file_users_.Plan(channel, *file, use);
+  // A named file: the file there now, or its full path while there is none.
+  // A device is no file. A writer that would start it afresh appends to a
+  // FIFO all the same.
+  auto declare = [this](Kind kind, int number, std::string name, const std::string& path,
+                        FileUsers::Use use) {
+    if (path.empty() || DeviceOf(path) != Device::kNone) return;
+    const platform::NamedFile there = os_.FileAt(path);
+    FileUsers::File file;
+    switch (there.kind) {
+      case platform::NamedFile::Kind::kNoFile: return;
+      case platform::NamedFile::Kind::kMissing: file.path = os_.FullPath(path); break;
+      case platform::NamedFile::Kind::kFile:
+        file.id = there.file.id;
+        if (there.file.appends && use == FileUsers::Use::kWrites) use = FileUsers::Use::kAppends;
+        break;
     }
+    file_users_.Declare({kind, number, std::move(name)}, std::move(file), use);
   };
-  if (std::optional<std::string> name = ChannelSetting(os_, kKeyboardChannel)) {
-    plan(kKeyboardChannel, *name, FileUsers::Use::kReads);
+  if (const std::optional<std::string>& name = settings_.screen_name) {
+    declare(Kind::kChannel, kScreenChannel, *name, *name, FileUsers::Use::kWrites);
   }
-  if (std::optional<std::string> name = ChannelSetting(os_, kScreenChannel)) {
-    plan(kScreenChannel, *name, FileUsers::Use::kWrites);
+  if (const std::optional<std::string>& name = settings_.keyboard_name) {
+    declare(Kind::kChannel, kKeyboardChannel, *name, *name, FileUsers::Use::kReads);
   }
   if (settings_.printer.kind == platform::PrinterSetting::Kind::kPath) {
-    plan(kPrinterChannel, settings_.printer.text, FileUsers::Use::kAppends);
+    declare(Kind::kChannel, kPrinterChannel, std::string(NameOf(Device::kPrinter)),
+            settings_.printer.text, FileUsers::Use::kAppends);
   }
+  declare(Kind::kReportFile, kConsoleChannel, settings_.report_path, settings_.report_path,
+          FileUsers::Use::kAppends);
+}
+
+void Frame::CheckFilesInUse() {
+  KnowTheFilesInUse();
+  const FileUsers::User* refused = file_users_.FirstRefused();
+  if (refused == nullptr) return;
+  // Reports go to the standard error stream when the report file is the one
+  // refused.
+  if (refused->kind == FileUsers::User::Kind::kReportFile) {
+    report_target_chosen_ = true;
+    report_handle_ = Standard(platform::StandardStream::kError);
+  }
+  Channel& channel = FindChannel(refused->number);
+  FailOpen(channel, refused->name, {kOpenFailure, platform::ErrorNumbers().in_use});
 }
 
 // The handles of the standard streams are never closed; kNoHandle stands for
@@ -119,7 +149,7 @@ records::Failure Frame::Connect(Channel& channel, const std::string& name, bool 
         FileUsers::UseOf(for_read || channel.read_only, file && file->appends);
     if (file) {
       if (!file_users_.Open(channel.number, file->id, use)) {
-        (void)os_.Close(outcome.handle);
+        (void)os_.Close(outcome.handle, platform::kNoTimeLimit);
         return {kOpenFailure, platform::ErrorNumbers().in_use};
       }
     }
@@ -127,8 +157,7 @@ records::Failure Frame::Connect(Channel& channel, const std::string& name, bool 
     // it is known to be no other channel's.
     if (device == Device::kNone && create && use == FileUsers::Use::kWrites) {
       if (int error = os_.Empty(outcome.handle)) {
-        file_users_.Close(channel.number);
-        (void)os_.Close(outcome.handle);
+        (void)os_.Close(outcome.handle, platform::kNoTimeLimit);
         return {OpenErrorReport(platform::ClassifyOpenError(error)), error};
       }
     }
@@ -158,7 +187,7 @@ void Frame::Describe(Channel& channel) {
 // A channel used before it is opened: connected to the name in QUAV<n> when
 // set, else to its standard stream (5: input, 6: output, others: error).
 void Frame::ConnectDefault(Channel& channel, bool first_use_is_read) {
-  if (std::optional<std::string> name = ChannelSetting(os_, channel.number)) {
+  if (const std::optional<std::string>& name = settings_.DefaultName(channel.number)) {
     if (records::Failure failure = Connect(channel, *name, first_use_is_read, !first_use_is_read)) {
       FailOpen(channel, *name, failure);
     }
@@ -212,9 +241,10 @@ records::Failure Frame::CloseSteps(Channel& channel, Closing closing) {
   };
   // At the end of the run, the owed line feed may wait about a second.
   const int limit = closing == Closing::kNormal ? platform::kNoTimeLimit : kEndingWriteMilliseconds;
-  if (channel.spooled && channel.link != nullptr) {
-    // The job ends at its last record: a page printer would start a blank
-    // sheet for the line feed after the table's last page eject.
+  if (channel.spooled && channel.link != nullptr &&
+      channel.link->line.state == records::LineState::AfterPageEject) {
+    // The job ends at its last page eject: a page printer would start a
+    // blank sheet for the line feed after it.
     channel.link->line.state = records::LineState::Fresh;
   } else if (channel.carriage == records::CarriageControl::kAsa && channel.link != nullptr) {
     if (records::Failure settle =
@@ -227,10 +257,9 @@ records::Failure Frame::CloseSteps(Channel& channel, Closing closing) {
   if (!IsStandardHandle(channel.handle)) {
     // -1: a printer command that ended badly, with no OS error to show.
     if (int error = closing == Closing::kAtFault ? os_.CloseAtFault(channel.handle)
-                                                 : os_.Close(channel.handle)) {
+                                                 : os_.Close(channel.handle, limit)) {
       failed(error);
     }
-    file_users_.Close(channel.number);
   } else if (channel.handle == Standard(platform::StandardStream::kInput) &&
              channel.input.read_ahead() > 0 &&
              channel.stream_type == platform::StreamType::kDiskFile) {

@@ -80,6 +80,12 @@ class Frame {
   // command is not waited for), then the end of the run.
   [[noreturn]] void ProcessorExceptionReport(int number);
 
+  // Before anything of the run is written: the files that the standard
+  // streams and the settings reach, held to the rule of one writer per file
+  // (runtime/file_users.h). A pair that breaks it ends the run with report
+  // 30 for the later user, and the system's text for a file in use.
+  void CheckFilesInUse();
+
   platform::Os& os() { return os_; }
   const RunSettings& settings() const { return settings_; }
 
@@ -98,8 +104,8 @@ class Frame {
   template <typename Target>
   records::Failure AnswerReadInto(records::Layout layout, Target* target);
   void ConnectDefault(Channel& channel, bool first_use_is_read);
-  // The standard streams and the files that the settings name, for the rule
-  // of one writer per file.
+  // Declares the standard streams' files and the files that the settings
+  // name, in the order of their first use.
   void KnowTheFilesInUse();
   // Takes the stream's properties from the OS.
   void Describe(Channel& channel);

@@ -96,9 +96,9 @@ class ThreadedOs : public HookedOs {
     std::lock_guard lock(mutex_);
     return HookedOs::Write(handle, data, size);
   }
-  int Close(Handle handle) override {
+  int Close(Handle handle, int milliseconds) override {
     std::lock_guard lock(mutex_);
-    return HookedOs::Close(handle);
+    return HookedOs::Close(handle, milliseconds);
   }
   void Sleep(int milliseconds) override {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));

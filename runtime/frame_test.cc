@@ -305,13 +305,22 @@ TEST_F(OpenChannelTest, ReadOnlyRetrySucceedsThenFirstWriteIsReport47) {
 // A job for the spooler ends at its last record: its close pays no owed line
 // feed (a page printer would start a blank sheet for it). The job's title
 // reaches the printer's open.
-TEST_F(OpenChannelTest, ASpooledJobEndsAtItsLastRecord) {
+// A spooler's job ends at its last page eject, without the line feed that
+// would start a blank sheet; a job cut short elsewhere (an interruption, a
+// failure) still ends its last line.
+TEST_F(OpenChannelTest, ASpooledJobEndsAtItsLastPageEject) {
+  static constexpr records::CodedLayout kPageEject = records::Encode({records::Lit("1")});
   os.printer_is_spooler = true;
   frame().OpenChannel(9, "PRN", "morvandelquistor 0 to 1 deg C, pitch 10.0");
   Write(9, kAsaLine);
+  Write(9, kPageEject);
   frame().CloseChannel(9);
-  EXPECT_EQ(printer(), "TABLE\r");
+  EXPECT_EQ(printer(), "TABLE\r\f\r");
   EXPECT_EQ(os.job_titles, std::vector<std::string>{"morvandelquistor 0 to 1 deg C, pitch 10.0"});
+  frame().OpenChannel(9, "PRN");
+  Write(9, kAsaLine);
+  frame().CloseChannel(9);
+  EXPECT_EQ(os.written(OpenedHandle(1)), "TABLE\r\n");
   // The next table, to the screen, starts on a fresh line.
   frame().OpenChannel(0, "CON");
   Write(0, kAsaLine);
@@ -769,66 +778,76 @@ constexpr platform::FileId kSharedFile{1, 77};
 
 struct OneWriterCase {
   const char* what;
-  Step set_up;     // the standard streams and settings that reach kSharedFile
-  Step statement;  // the statement whose open is refused
+  Step set_up;  // the standard streams and settings that reach one file
   std::string report;
 };
 
-// An open that would make a writer of a file that another channel or a
-// standard stream reads or writes, or that another setting names, is
-// refused with report 30 before it empties or writes anything; a reader is
-// refused a file that is being written. The refused handle is closed.
-TEST_F(OneWriterTest, AnOpenThatWouldShareAWriterIsRefusedUntouched) {
+// Before anything of the run is written, the files that the standard
+// streams and the settings reach are held to the rule of one writer per
+// file; a pair that breaks it ends the run with report 30 for the later
+// user, and nothing is opened, emptied or written but the report.
+TEST_F(OneWriterTest, APairThatBreaksTheRuleEndsTheRunBeforeItsFirstByte) {
   using platform::StandardStream;
-  auto standard = [](StandardStream stream, bool appends, const char* variable, const char* path) {
+  auto standard = [](StandardStream stream, bool appends, const char* variable) {
     return [=](Bench& b) {
       b.os.SetStandardFile(stream, kSharedFile, appends);
-      if (variable != nullptr) b.os.SetEnv(variable, "f.txt");
-      b.os.SetFile(path, kSharedFile);
+      b.os.SetEnv(variable, "f.txt");
+      b.os.SetFile(variable == std::string("QUA_PRINTER") ? "f.txt" : "/cwd/f.txt", kSharedFile);
     };
   };
-  auto settings = [](const char* variable, const char* value, const char* path) {
+  auto settings = [](std::vector<std::pair<const char*, const char*>> values) {
     return [=](Bench& b) {
-      b.os.SetEnv("QUAV6", "f.txt");
-      b.os.SetEnv(variable, value);
+      for (const auto& [variable, value] : values) b.os.SetEnv(variable, value);
       b.os.SetFile("/cwd/f.txt", kSharedFile);
-      b.os.SetFile(path, kSharedFile);
+      b.os.SetFile("f.txt", kSharedFile);
     };
-  };
-  const Step say = [](Bench& b) { b.Say(6, {"abc"}); };
-  const Step print = [](Bench& b) { b.frame().OpenChannel(9, "PRN"); };
-  const Step read = [](Bench& b) {
-    std::int32_t value = 0;
-    b.ReadInteger(&value);
   };
   const std::string screen_file = "open failure, unit 6, file /cwd/f.txt";
+  const std::string keyboard_file = "open failure, unit 5, file /cwd/f.txt";
   const std::string printer = "open failure, unit 9, file PRN";
   const OneWriterCase cases[] = {
       {"QUAV6 names the answers on standard input",
-       standard(StandardStream::kInput, false, "QUAV6", "/cwd/f.txt"), say, screen_file},
-      {"QUAV6 names the file that QUAV5 reads", settings("QUAV5", "f.txt", "/cwd/f.txt"), say,
-       screen_file},
-      {"QUAV6 names the printer file", settings("QUA_PRINTER", " printout.txt ", "printout.txt"),
-       say, screen_file},
+       standard(StandardStream::kInput, false, "QUAV6"), screen_file},
+      {"QUAV5 names standard output, appended to", standard(StandardStream::kOutput, true, "QUAV5"),
+       keyboard_file},
       {"the printer file is standard output",
-       standard(StandardStream::kOutput, false, nullptr, "PRN"), print, printer},
-      {"the printer file is standard error",
-       standard(StandardStream::kError, false, nullptr, "PRN"), print, printer},
-      {"QUAV5 names standard output, appended to",
-       standard(StandardStream::kOutput, true, "QUAV5", "/cwd/f.txt"), read,
-       "open failure, unit 5, file /cwd/f.txt"},
+       standard(StandardStream::kOutput, false, "QUA_PRINTER"), printer},
+      {"the printer file is standard error", standard(StandardStream::kError, false, "QUA_PRINTER"),
+       printer},
+      {"QUAV5 names the screen's file", settings({{"QUAV6", "f.txt"}, {"QUAV5", "f.txt"}}),
+       keyboard_file},
+      {"the printer file is the screen's",
+       settings({{"QUAV6", "f.txt"}, {"QUA_PRINTER", " f.txt "}}), printer},
+      {"a new file for the screen and the printer",
+       settings({{"QUAV6", "new.txt"}, {"QUA_PRINTER", "new.txt"}}), printer},
+      {"the report file is the screen's", settings({{"QUAV6", "f.txt"}, {"QUAV0", "f.txt"}}),
+       "open failure, unit 0, file /cwd/f.txt"},
   };
   for (const OneWriterCase& c : cases) {
     SCOPED_TRACE(c.what);
     Bench b;
     c.set_up(b);
-    EXPECT_EQ(ExitOf([&] { c.statement(b); }), Status(kStatus30));
+    EXPECT_EQ(ExitOf([&] { b.frame().CheckFilesInUse(); }), Status(kStatus30));
     EXPECT_EQ(b.err(), ErrorLine(platform::ErrorNumbers().in_use) +
                            "quavex: severe (30): " + c.report + "\r\n");
-    EXPECT_TRUE(b.os.emptied.empty());
-    EXPECT_EQ(b.os.written(kFirstOpened), "");
-    EXPECT_EQ(b.os.closed, std::vector<Handle>{kFirstOpened});
+    EXPECT_EQ(b.os.opened, std::vector<std::string>{});
+    EXPECT_EQ(b.out(), "");
   }
+}
+
+// A FIFO is appended to by every writer: the screen and the printer may
+// share one, and a run whose files keep to the rule goes on.
+TEST_F(OneWriterTest, WritersOfOneFifoShare) {
+  os.SetFile("/cwd/fifo", kSharedFile, /*fifo=*/true);
+  os.SetFile("fifo", kSharedFile, /*fifo=*/true);
+  os.SetEnv("QUAV6", "fifo");
+  os.SetEnv("QUA_PRINTER", "fifo");
+  frame().CheckFilesInUse();
+  Say(6, {"abc"});
+  frame().OpenChannel(9, "PRN");
+  Write(9, kAsaLine);
+  frame().CloseChannel(9);
+  EXPECT_EQ(err(), "");
 }
 
 // Writers that all append share a file (standard output opened with ">>"

@@ -106,10 +106,10 @@ class HookedOs : public FakeOs {
                     std::string(data, size));
     return error;
   }
-  int Close(Handle handle) override {
+  int Close(Handle handle, int milliseconds) override {
     Run(close_hooks_, handle);
     log.push_back("c" + std::to_string(static_cast<std::intptr_t>(handle)));
-    return FakeOs::Close(handle);
+    return FakeOs::Close(handle, milliseconds);
   }
   int SeekBack(Handle handle, std::size_t bytes) override {
     log.push_back("s" + std::to_string(static_cast<std::intptr_t>(handle)) + ":" +

@@ -61,6 +61,9 @@ void StartRun(MainRoutine main_routine, int argc, const char* const* argv) {
   platform::SetFloatingPointEnvironment();
   platform::StartControlEventThread(OnControlEvent);
   if (settings.suppress_error_dialogs) platform::SuppressErrorDialogs();
+  // Probed once the system's error boxes are off: a name on a drive without
+  // its medium could raise one.
+  frame.CheckFilesInUse();
   // Once more after the set-up: no flag pending and every exception masked
   // when the main routine starts.
   platform::SetFloatingPointEnvironment();

@@ -1,5 +1,6 @@
 #include "runtime/run_settings.h"
 
+#include "runtime/channel_table.h"
 #include "runtime/device_names.h"
 
 namespace runtime {
@@ -35,6 +36,8 @@ RunSettings ReadRunSettings(platform::Os& os) {
   if (std::optional<std::string> file = os.GetEnv("QUAV0")) {
     settings.report_path = os.FullPath(std::string(TrimBlanks(*file)));
   }
+  settings.keyboard_name = ChannelSetting(os, kKeyboardChannel);
+  settings.screen_name = ChannelSetting(os, kScreenChannel);
   settings.printer = ReadPrinterSetting(os.GetEnv("QUA_PRINTER"));
   if (std::optional<std::string> unicode = os.GetEnv("QUA_CONSOLE_UTF8")) {
     settings.console_unicode = SwitchIsTrue(unicode);
@@ -43,6 +46,11 @@ RunSettings ReadRunSettings(platform::Os& os) {
   settings.ignore_exceptions = SwitchIsTrue(os.GetEnv("QUA_IGNORE_EXCEPTIONS"));
   settings.run_flawed_division = SwitchIsTrue(os.GetEnv("QUA_RUN_FLAWED_PENTIUM"));
   return settings;
+}
+
+const std::optional<std::string>& RunSettings::DefaultName(int number) const {
+  static const std::optional<std::string> none;
+  return number == kKeyboardChannel ? keyboard_name : number == kScreenChannel ? screen_name : none;
 }
 
 std::optional<std::string> ChannelSetting(platform::Os& os, int channel) {

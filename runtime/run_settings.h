@@ -1,9 +1,8 @@
 // The settings of a run, from its environment: each read once, at the start,
-// into one value that the frame and the start of the run are given. The
-// channels' own settings (QUAV5, QUAV6, ...) are looked up at a channel's
-// first use, through ChannelSetting.
+// into one value that the frame and the start of the run are given.
 //
 //   QUAV0                   the file that reports are appended to
+//   QUAV5, QUAV6            what the keyboard and the screen connect to
 //   QUA_PRINTER             the printer (platform/printer_setting.h)
 //   QUA_CONSOLE_UTF8        the console shown as Unicode: forced on or off
 //   QUA_NOERROR_DIALOGS     the system's error dialogs suppressed
@@ -23,6 +22,13 @@ struct RunSettings {
   // The full path of the report file, made at the start so that a report
   // from a processor exception needs no allocation; empty: standard error.
   std::string report_path;
+  // The names in QUAV5 and QUAV6 (ChannelSetting), for the channels that
+  // connect by default at their first use.
+  std::optional<std::string> keyboard_name;
+  std::optional<std::string> screen_name;
+  // The name that channel `number` connects to by default, if a setting
+  // gives one.
+  const std::optional<std::string>& DefaultName(int number) const;
   platform::PrinterSetting printer;
   std::optional<bool> console_unicode;  // unset: as the console needs
   bool suppress_error_dialogs = false;

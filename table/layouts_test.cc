@@ -577,7 +577,7 @@ TEST(SingleRecordsTest, PageEjectIsFormFeedAndReturn) {
   Capture capture(CarriageControl::kAsa);
   EXPECT_EQ(capture.Write(PageEject), "\f\r");
   EXPECT_EQ(capture.Write(PageEject), "\f\r") << "an owed LF is dropped before FF";
-  EXPECT_EQ(capture.line.state, records::LineState::AfterReturn);
+  EXPECT_EQ(capture.line.state, records::LineState::AfterPageEject);  // owed, at a page's end
 }
 
 }  // namespace

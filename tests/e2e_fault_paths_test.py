@@ -209,7 +209,7 @@ class ClosedStandardStreamTest(FaultCase):
 class OneWriterPerFileTest(FaultCase):
     """A file that one channel or standard stream writes is refused to
     another channel, whatever the name that reaches it, and the refusal
-    comes before anything of the file is emptied or overwritten."""
+    comes at the start, before anything of the run is written anywhere."""
 
     OPEN_FAILURE = 0xC000001E & 0xFF
 
@@ -254,7 +254,20 @@ class OneWriterPerFileTest(FaultCase):
         with open(path, "wb") as stdout:
             result = self.run_with(e.base_env(QUAV5=path), stdout=stdout)
         self.assertRun(result, b"", self.refusal(5, e.full_path(path)), self.OPEN_FAILURE)
-        self.assertEqual(self.read(path), self.screen().banner().destination().bytes())
+        self.assertEqual(self.read(path), b"")
+
+    @e.posix_only("a Windows handle writes at its own position, even one opened for >>")
+    def test_the_answers_are_not_standard_output_appended_to(self):
+        # ">> answers" and "1<> answers": the answers are kept as they were.
+        kept = answers("2", "0", "1", "3", "2")
+        for mode in ("ab", "r+b"):
+            with self.subTest(mode):
+                path = self.put("answers", kept)
+                with open(path, mode) as stdout:
+                    result = self.run_with(e.base_env(QUAV5=path), stdout=stdout)
+                self.assertRun(result, b"", self.refusal(5, e.full_path(path)),
+                               self.OPEN_FAILURE)
+                self.assertEqual(self.read(path), kept)
 
     def test_standard_output_is_not_the_screens_file(self):
         path = self.tmp.join("out")
@@ -271,12 +284,12 @@ class OneWriterPerFileTest(FaultCase):
         with open(path, "wb") as stdout:
             result = self.run_with(e.base_env(QUA_PRINTER="/dev/stdout"), cycle, stdout=stdout)
         self.assertRun(result, b"", self.refusal(9, "PRN"), self.OPEN_FAILURE)
-        self.assertEqual(self.read(path), self.screen().questions().bytes())
+        self.assertEqual(self.read(path), b"")
         # Standard error: the reports stay whole in the file.
         path = self.tmp.join("f6")
         with open(path, "wb") as stderr:
             result = self.run_with(e.base_env(QUA_PRINTER="/dev/stderr"), cycle, stderr=stderr)
-        self.assertRun(result, self.screen().questions().bytes(), b"", self.OPEN_FAILURE)
+        self.assertRun(result, b"", b"", self.OPEN_FAILURE)
         self.assertEqual(self.read(path), self.refusal(9, "PRN"))
 
     @e.posix_only("a Windows handle writes at its own position, even one opened for >>")
@@ -302,33 +315,69 @@ class OneWriterPerFileTest(FaultCase):
         self.assertRun(result, self.screen().screen_cycle(0, 1, 3).bytes())
 
     def test_keyboard_and_screen_on_one_file(self):
-        # A file with answers in it is refused to the screen before it is
-        # emptied; a file that does not exist yet is the screen's until the
-        # keyboard asks for it, and holds what the screen wrote.
+        # The keyboard, which the screen's first write comes before, is
+        # refused: a file with answers in it is kept, and one that does not
+        # exist yet is not made.
         path = self.tmp.join("both")
         result = e.run(b"", env=e.base_env(QUAV5=path, QUAV6=path), timeout=20)
         self.assertRun(result, b"", self.refusal(5, e.full_path(path)), self.OPEN_FAILURE)
-        self.assertEqual(self.read(path), self.screen().banner().destination().bytes())
+        self.assertFalse(os.path.exists(path))
         kept = answers("2", "0", "1", "3", "2")
         self.put("both", kept)
         result = e.run(b"", env=e.base_env(QUAV5=path, QUAV6=path), timeout=20)
-        self.assertRun(result, b"", self.refusal(6, e.full_path(path)), self.OPEN_FAILURE)
+        self.assertRun(result, b"", self.refusal(5, e.full_path(path)), self.OPEN_FAILURE)
         self.assertEqual(self.read(path), kept)
 
     def test_screen_and_printer_on_one_file(self):
-        # An earlier printout is not emptied by the screen's open.
+        # An earlier printout is kept; a file that is not there yet is one
+        # file for both settings, and is not made.
         path = self.put("both", b"earlier printout\r\n")
-        result = e.run(answers("1", "0", "1", "3", "", "2"),
-                       env=e.base_env(QUAV6=path, QUA_PRINTER=path), timeout=20)
-        self.assertRun(result, b"", self.refusal(6, e.full_path(path)), self.OPEN_FAILURE)
-        self.assertEqual(self.read(path), b"earlier printout\r\n")
+        new = self.tmp.join("new")
+        for setting, kept in ((path, b"earlier printout\r\n"), (new, None)):
+            with self.subTest(setting):
+                result = e.run(answers("1", "0", "1", "3", "", "2"),
+                               env=e.base_env(QUAV6=setting, QUA_PRINTER=setting), timeout=20)
+                self.assertRun(result, b"", self.refusal(9, "PRN"), self.OPEN_FAILURE)
+                if kept is None:
+                    self.assertFalse(os.path.exists(setting))
+                else:
+                    self.assertEqual(self.read(setting), kept)
+
+    def test_the_report_file_is_held_to_the_rule(self):
+        # The reports of earlier runs are kept, and this run's go to the
+        # standard error stream.
+        log = self.put("log", b"earlier report\r\n")
+        result = e.run(answers("2", "0", "1", "3", "2"), env=e.base_env(QUAV0=log, QUAV6=log),
+                       timeout=20)
+        self.assertRun(result, b"", self.refusal(0, e.full_path(log)), self.OPEN_FAILURE)
+        self.assertEqual(self.read(log), b"earlier report\r\n")
+        with open(log, "wb") as stdout:
+            result = self.run_with(e.base_env(QUAV0=log), stdout=stdout)
+        self.assertRun(result, b"", self.refusal(0, e.full_path(log)), self.OPEN_FAILURE)
+        self.assertEqual(self.read(log), b"")
 
     @e.posix_only("Windows has no FIFOs in its file system")
     def test_keyboard_and_screen_on_one_fifo(self):
         fifo = self.tmp.join("fifo")
         os.mkfifo(fifo)
         result = e.run(b"", env=e.base_env(QUAV5=fifo, QUAV6=fifo), timeout=20)
-        self.assertRun(result, b"", self.refusal(6, fifo), self.OPEN_FAILURE)
+        self.assertRun(result, b"", self.refusal(5, fifo), self.OPEN_FAILURE)
+
+    @e.posix_only("Windows has no FIFOs in its file system")
+    def test_screen_and_printer_share_a_fifo(self):
+        # Every writer of a FIFO appends: the dialogue and the table reach
+        # the reader behind it, one after the other.
+        fifo = self.tmp.join("fifo")
+        os.mkfifo(fifo)
+        reader = subprocess.Popen(["cat", fifo], stdout=subprocess.PIPE)
+        self.addCleanup(self.stop, reader)
+        result = e.run(answers("1", "0", "1", "3", "", "2"),
+                       env=e.base_env(QUAV6=fifo, QUA_PRINTER=fifo), timeout=20)
+        self.assertRun(result, b"")
+        received = reader.communicate(timeout=20)[0]
+        questions = self.screen().questions().paper().bytes()
+        self.assertEqual(received, questions + e.table_bytes(0, 1, 3, self.notices)
+                         + self.screen().printer_cycle().bytes()[len(questions):])
 
 
 class SettingNameTest(FaultCase):

@@ -64,14 +64,16 @@ std::optional<platform::StreamFile> FakeOs::FileOf(platform::Handle handle) {
   return it->second;
 }
 
-std::optional<platform::FileId> FakeOs::FileAt(const std::string& path) {
+platform::NamedFile FakeOs::FileAt(const std::string& path) {
+  using Kind = platform::NamedFile::Kind;
   auto it = files_.find(path);
-  if (it == files_.end()) return std::nullopt;
-  return it->second;
+  if (it == files_.end()) return {Kind::kMissing, {}};
+  return {Kind::kFile, it->second};
 }
 
-int FakeOs::Close(platform::Handle handle) {
+int FakeOs::Close(platform::Handle handle, int milliseconds) {
   closed.push_back(handle);
+  close_limits.push_back(milliseconds);
   auto it = close_errors_.find(handle);
   return it == close_errors_.end() ? 0 : it->second;
 }
@@ -117,7 +119,8 @@ platform::OpenOutcome FakeOs::Open(const std::string& path, platform::OpenMode m
   platform::OpenOutcome outcome = NextOpen(path);
   auto file = files_.find(path);
   if (outcome.handle != platform::kNoHandle && file != files_.end()) {
-    handle_files_[outcome.handle] = {file->second, mode == platform::OpenMode::kWriteAppendCreate};
+    handle_files_[outcome.handle] = {
+        file->second.id, file->second.appends || mode == platform::OpenMode::kWriteAppendCreate};
   }
   return outcome;
 }

@@ -91,7 +91,9 @@ class FakeOs : public platform::Os {
   void SetType(platform::Handle handle, platform::StreamType type) { types_[handle] = type; }
   // The file that `path` reaches (opens of it are that file), and the file
   // behind a standard stream.
-  void SetFile(const std::string& path, platform::FileId file) { files_[path] = file; }
+  void SetFile(const std::string& path, platform::FileId file, bool fifo = false) {
+    files_[path] = {file, fifo};
+  }
   void SetStandardFile(platform::StandardStream stream, platform::FileId file, bool appends) {
     handle_files_[StandardHandle(stream)] = {file, appends};
   }
@@ -105,6 +107,7 @@ class FakeOs : public platform::Os {
   void SetEnv(const std::string& name, std::string value) { env_[name] = std::move(value); }
 
   std::vector<platform::Handle> closed;
+  std::vector<int> close_limits;  // the time limit of each Close
   std::vector<platform::Handle> emptied;
   std::int64_t clock = 0;  // milliseconds; Sleep and timed-out writes move it on
   std::vector<platform::Handle> closed_at_fault;
@@ -119,7 +122,7 @@ class FakeOs : public platform::Os {
   int Write(platform::Handle handle, const char* data, std::size_t size) override;
   int WriteWithin(platform::Handle handle, const char* data, std::size_t size,
                   int milliseconds) override;
-  int Close(platform::Handle handle) override;
+  int Close(platform::Handle handle, int milliseconds) override;
   int CloseAtFault(platform::Handle handle) override;
   int SeekBack(platform::Handle handle, std::size_t bytes) override;
   bool IsTerminal(platform::Handle handle) override;
@@ -130,7 +133,7 @@ class FakeOs : public platform::Os {
     return 0;
   }
   std::optional<platform::StreamFile> FileOf(platform::Handle handle) override;
-  std::optional<platform::FileId> FileAt(const std::string& path) override;
+  platform::NamedFile FileAt(const std::string& path) override;
   platform::OpenOutcome OpenPrinter(const platform::PrinterSetting& printer, bool read_only,
                                     std::string_view job_title) override;
   std::vector<std::string> job_titles;             // one for each OpenPrinter
@@ -140,7 +143,9 @@ class FakeOs : public platform::Os {
   platform::OpenOutcome OpenReportFile(const char* path) override;
   platform::Handle StandardHandle(platform::StandardStream stream) override;
   std::optional<std::string> GetEnv(const char* name) override;
-  std::string FullPath(const std::string& name) override { return "/cwd/" + name; }
+  std::string FullPath(const std::string& name) override {
+    return name.starts_with('/') ? name : "/cwd/" + name;
+  }
   std::optional<std::string> ErrorText(int error) override;
   void Yield() override { ++yields; }
   // A wait of a minute stands for one that never ends.
@@ -168,7 +173,7 @@ class FakeOs : public platform::Os {
   std::map<platform::Handle, int> close_errors_;
   std::map<platform::Handle, bool> terminals_;
   std::map<platform::Handle, platform::StreamType> types_;
-  std::map<std::string, platform::FileId> files_;
+  std::map<std::string, platform::StreamFile> files_;
   std::map<platform::Handle, platform::StreamFile> handle_files_;
   std::map<platform::Handle, bool> stuck_;
   std::map<std::string, std::string> env_;
