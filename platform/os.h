@@ -227,11 +227,14 @@ enum class ControlEvent { kInterrupt, kBreak, kClose };
 //
 // Windows calls the handler on a thread of the system's own.
 //
-// On POSIX the events are the signals SIGINT, SIGQUIT and SIGHUP, and SIGPIPE
-// is ignored. The thread starts with the first event: the signal is caught
-// and noted, and the next call of the OS that writes or may wait (the signal
-// cuts a blocked one short) starts it, after blocking the signals in the
-// calling thread (os_posix.cc says why).
+// On POSIX the events are the signals SIGINT, SIGQUIT and SIGHUP; SIGPIPE
+// and SIGXFSZ are ignored, so that a write to a pipe without a reader or past
+// the limit on a file's size fails with its report. The thread starts with
+// the first event: the signal is caught and noted, and the next call of the
+// OS that writes or may wait (the signal cuts a blocked one short) starts it,
+// after blocking the signals in the calling thread (os_posix.cc says why).
+// Where the system gives no thread, the handler runs on the calling thread,
+// with the signals unblocked again.
 void StartControlEventThread(void (*handler)(ControlEvent));
 
 // Routes processor exceptions (bad memory access, illegal instruction,

@@ -66,11 +66,11 @@ OpenedPrinter SpawnWithPipe(const std::vector<std::string>& words) {
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   // The child starts with the default signal mask and dispositions, not the
-  // blocked control signals and ignored SIGPIPE of this process.
+  // blocked control signals and ignored SIGPIPE and SIGXFSZ of this process.
   sigset_t none, defaults;
   sigemptyset(&none);
   sigemptyset(&defaults);
-  for (int sig : {SIGINT, SIGQUIT, SIGHUP, SIGPIPE}) sigaddset(&defaults, sig);
+  for (int sig : {SIGINT, SIGQUIT, SIGHUP, SIGPIPE, SIGXFSZ}) sigaddset(&defaults, sig);
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setpgroup(&attributes, 0);
@@ -174,16 +174,25 @@ void* ControlEventLoop(void* first) {
   return nullptr;
 }
 
+// Where no thread can be had (a limit on memory or on processes), the event
+// is handled on the calling thread itself, the signals left unblocked: the
+// handler then ends the run from here, as it would from its own thread.
 [[gnu::noinline, gnu::cold]] void HandOverNotedEvent() {
   // Not from a processor-exception handler: starting a thread is no call
   // for signal context, and that report ends the run anyway.
   if (g_in_fault) return;
   if (g_control_thread_started.exchange(true)) return;
-  pthread_sigmask(SIG_BLOCK, &g_control_signals, nullptr);
-  const auto first = static_cast<std::intptr_t>(g_noted_signal.load());
+  sigset_t previous;
+  pthread_sigmask(SIG_BLOCK, &g_control_signals, &previous);
+  const int first = g_noted_signal.load();
   pthread_t thread;
-  pthread_create(&thread, nullptr, ControlEventLoop, reinterpret_cast<void*>(first));
-  pthread_detach(thread);
+  if (pthread_create(&thread, nullptr, ControlEventLoop,
+                     reinterpret_cast<void*>(static_cast<std::intptr_t>(first))) == 0) {
+    pthread_detach(thread);
+    return;
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  CallControlHandler(first);
 }
 
 // After every system call that writes or may wait.
@@ -607,7 +616,11 @@ void StartControlEventThread(void (*handler)(ControlEvent)) {
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a blocked call returns to hand the event over
   for (int sig : {SIGINT, SIGQUIT, SIGHUP}) sigaction(sig, &action, nullptr);
+  // A write to a pipe without a reader, or past the limit on a file's size
+  // (ulimit -f), fails (EPIPE, EFBIG) as a write to a full disk does, with
+  // its report, instead of ending the process.
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 void CatchProcessorExceptions(void (*handler)(ProcessorException)) {

@@ -205,9 +205,8 @@ Failure SettleOwedLine(platform::Os& os, DeviceLine& line, platform::Handle fall
   platform::Handle handle = line.settle_handle.load();
   if (handle == platform::kNoHandle) handle = fallback;
   const char lf = kLf;
-  // Only a write with a limit times out; then the LF is lost, not failed.
-  if (int error = os.WriteWithin(handle, &lf, 1, milliseconds);
-      error != 0 && error != platform::ErrorNumbers().timed_out) {
+  // An LF that the stream did not take within the limit is a failed write.
+  if (int error = os.WriteWithin(handle, &lf, 1, milliseconds)) {
     return {kErrorDuringWrite, error};
   }
   line.state = LineState::Fresh;

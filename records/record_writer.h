@@ -124,8 +124,7 @@ class RecordWriter {
 // Pays an owed LF through the line's settle handle (or `fallback` when no ASA
 // record set one). Used when an ASA channel closes (a failure there is a close
 // error) and before a run-time report. With a time limit (the end of the
-// run), an LF that the stream does not take in time is lost, and the line is
-// settled all the same.
+// run), an LF that the stream does not take in time is a failed write.
 Failure SettleOwedLine(platform::Os& os, DeviceLine& line, platform::Handle fallback,
                        int milliseconds = platform::kNoTimeLimit);
 

@@ -1,5 +1,7 @@
 #include "runtime/command_line.h"
 
+#include <string>
+
 namespace runtime {
 namespace {
 
@@ -40,5 +42,17 @@ std::optional<std::string_view> CommandLineAnswer(int argc, const char* const* a
 }
 
 std::string_view VersionText() { return kVersionText; }
+
+std::uint32_t WriteCommandLineAnswer(platform::Os& os, std::string_view answer) {
+  using platform::StandardStream;
+  const int error =
+      os.Write(os.StandardHandle(StandardStream::kOutput), answer.data(), answer.size());
+  if (error == 0) return 0;
+  std::string line = "morvandelquistor: cannot write to standard output: ";
+  line += os.ErrorText(error).value_or("error " + std::to_string(error));
+  line += '\n';
+  (void)os.Write(os.StandardHandle(StandardStream::kError), line.data(), line.size());
+  return kAnswerNotWrittenStatus;
+}
 
 }  // namespace runtime

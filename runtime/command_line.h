@@ -5,10 +5,17 @@
 // output in place of the dialogue, with status 0.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
+#include "platform/os.h"
+
 namespace runtime {
+
+// The status of an answer that could not be written: one that no report
+// (the low 8 bits of its code on POSIX) and no console event gives.
+inline constexpr std::uint32_t kAnswerNotWrittenStatus = 3;
 
 // The answer to --help or --version, the first of them on the command line;
 // nothing when neither is there.
@@ -17,5 +24,10 @@ std::optional<std::string_view> CommandLineAnswer(int argc, const char* const* a
 // "morvandelquistor 1.10.0" and a line feed: the version that CMakeLists.txt
 // gives the project, and the package.
 std::string_view VersionText();
+
+// Writes `answer` to the standard output; the status to end with: 0, or
+// kAnswerNotWrittenStatus after a line on the standard error stream that
+// says what failed.
+std::uint32_t WriteCommandLineAnswer(platform::Os& os, std::string_view answer);
 
 }  // namespace runtime

@@ -4,6 +4,9 @@
 
 #include <vector>
 
+#include "runtime/reports.h"
+#include "tests/fake_os.h"
+
 namespace runtime {
 namespace {
 
@@ -21,6 +24,24 @@ TEST(CommandLineTest, HelpAndVersionAreAnsweredEverythingElseIgnored) {
   EXPECT_EQ(AnswerTo({"x", "--version", "--help"}), VersionText());  // the first of them
   EXPECT_EQ(AnswerTo({}), std::nullopt);
   EXPECT_EQ(AnswerTo({"-h", "help", "--helpful", "--"}), std::nullopt);
+  EXPECT_EQ(AnswerTo({"--versionx", "--version=1", "-version", "--Version"}), std::nullopt);
+}
+
+// An answer that cannot be written says so on the standard error stream and
+// ends with a status of its own, not control-Break's 1 nor any report's.
+TEST(CommandLineTest, AnAnswerThatCannotBeWrittenSaysSo) {
+  testing_support::FakeOs os;
+  EXPECT_EQ(WriteCommandLineAnswer(os, VersionText()), 0u);
+  EXPECT_EQ(os.written(testing_support::kStdout), VersionText());
+  os.FailWrites(testing_support::kStdout, 28);  // ENOSPC: the fake's text for it
+  EXPECT_EQ(WriteCommandLineAnswer(os, VersionText()), kAnswerNotWrittenStatus);
+  EXPECT_EQ(os.written(testing_support::kStderr),
+            "morvandelquistor: cannot write to standard output: No space left on device\n");
+  for (int number = 0; number <= 0xFFFF; ++number) {
+    if (std::optional<CatalogueEntry> report = MessageCatalogue(number)) {
+      EXPECT_NE(report->code.value() & 0xFF, kAnswerNotWrittenStatus) << number;
+    }
+  }
 }
 
 }  // namespace

@@ -91,9 +91,10 @@ class Frame {
 
  private:
   // How long each write of the end of the run (a report line, an owed line
-  // feed) may take: a stream stuck on a pipe that nobody reads must not hold
-  // the end of the run back. A write that the stream has not taken by then
-  // is lost.
+  // feed) and the wait for a printer command may take: a stream stuck on a
+  // pipe that nobody reads must not hold the end of the run back. A write
+  // that the stream has not taken by then has failed; a command still
+  // running is left to finish with the end of its input.
   static constexpr int kEndingWriteMilliseconds = 1000;
 
   // Claims the channel for one statement, making its record when absent.
@@ -125,8 +126,9 @@ class Frame {
   // Closing steps shared by CloseChannel and ExitClosing: settles the line,
   // leaves the link, closes the handle, gives back read-ahead. A failed step
   // comes back as report 28 with its OS error. At the end of the run a line
-  // feed that the stream does not take within about a second is lost; at a
-  // processor exception, in addition, only the calls safe there are made.
+  // feed that the stream does not take within about a second has failed, and
+  // a printer command is waited for about a second; at a processor
+  // exception, only the calls safe there are made.
   enum class Closing { kNormal, kAtTheEnd, kAtFault };
   records::Failure CloseSteps(Channel& channel, Closing closing);
   void CloseEveryChannel(Closing closing);
@@ -153,7 +155,7 @@ class Frame {
   // read woken by the interrupt) is not the run's end: the event is, on the
   // interrupt thread. Waits for it when one has arrived.
   void GiveWayToInterruption();
-  void SettleScreenBeforeReport();
+  void SettleScreenBeforeReport(int failure_error);
   void WriteReportLine(std::string_view line);
   [[noreturn]] void End(std::uint32_t status);
 

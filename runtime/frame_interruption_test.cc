@@ -190,19 +190,31 @@ TEST_F(ConsoleInterruptTest, WaitsForAStuckWriteAboutASecond) {
 }
 
 // The end of the run never waits for ever: with standard output and error on
-// a pipe that nobody reads, the record in flight, the report line and the
-// owed line feed are each given up after about a second, and the run ends
-// with the event's status. (The fake throws at a write that would wait for
-// ever, and at a wait of a minute.)
+// a pipe that nobody reads, the report line and the owed line feed are each
+// given up after about a second. The line feed not taken is a failed close:
+// report 28 (given up too), whose status the run ends with. (The fake throws
+// at a write that would wait for ever, and at a wait of a minute.)
 TEST_F(ConsoleInterruptTest, EachWriteOfTheEndIsGivenUpAfterASecond) {
   frame().OpenChannel(0, "CON");
   Write(0, kAsaLine);  // its LF is owed to the closing
   os.Stick(kStdout);
   os.Stick(kStderr);
   EXPECT_EQ(ExitOf([&] { frame().ConsoleInterrupt(platform::ControlEvent::kInterrupt); }),
-            Status(0));
-  EXPECT_EQ(os.clock, 3000);
+            Status(kStatus28));
+  EXPECT_EQ(os.clock, 4000);  // the record in flight, report 200, the LF, report 28
   EXPECT_EQ(err(), "");
+}
+
+// A printer command is waited for about a second at the end of the run,
+// and without a limit when a table's channel closes.
+TEST_F(ConsoleInterruptTest, APrinterCommandIsWaitedForASecondAtTheEnd) {
+  frame().OpenChannel(9, "PRN");
+  frame().CloseChannel(9);
+  frame().OpenChannel(9, "PRN");
+  EXPECT_EQ(ExitOf([&] { frame().ConsoleInterrupt(platform::ControlEvent::kInterrupt); }),
+            Status(0));
+  EXPECT_EQ(os.closed, (std::vector<Handle>{OpenedHandle(0), OpenedHandle(1)}));
+  EXPECT_EQ(os.close_limits, (std::vector<int>{platform::kNoTimeLimit, 1000}));
 }
 
 // A failure's report lines to a stuck standard error: each given up after

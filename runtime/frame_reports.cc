@@ -28,8 +28,11 @@ void Frame::WriteReportLine(std::string_view line) {
 }
 
 // An owed line on the screen gets its LF first, so that the report starts on
-// a new line where the screen and the error stream share the terminal.
-void Frame::SettleScreenBeforeReport() {
+// a new line where the screen and the error stream share the terminal. An LF
+// that fails has the system's line for its error, unless that is the
+// failure's own (a full disk under the table refuses the LF too), which the
+// report brings anyway: the same line is not shown twice.
+void Frame::SettleScreenBeforeReport(int failure_error) {
   const platform::Handle standard_output = Standard(platform::StandardStream::kOutput);
   if (standard_output == platform::kNoHandle) return;
   for (int number : {kScreenChannel, kConsoleChannel}) {
@@ -38,7 +41,7 @@ void Frame::SettleScreenBeforeReport() {
     if (channel.handle != standard_output || !records::Owed(channel.link->line.state)) continue;
     if (records::Failure failure = records::SettleOwedLine(os_, channel.link->line, channel.handle,
                                                            kEndingWriteMilliseconds)) {
-      WriteSystemErrorLine(failure.os_error);
+      if (failure.os_error != failure_error) WriteSystemErrorLine(failure.os_error);
       // Settled all the same: the LF is not tried again when the channel closes.
       channel.link->line.state = records::LineState::Fresh;
     }
@@ -55,7 +58,7 @@ void Frame::WriteSystemErrorLine(int os_error) {
 
 void Frame::ReportFailure(records::Failure failure, Channel& channel) {
   GiveWayToInterruption();
-  SettleScreenBeforeReport();
+  SettleScreenBeforeReport(failure.os_error);
   if (failure.os_error != 0) WriteSystemErrorLine(failure.os_error);
   Release(channel);
   ReportLine line = FormatReportLine(failure.number, channel.number, channel.name);

@@ -94,10 +94,20 @@ TEST_F(FrameTest, OwedScreenLineIsPaidBeforeAReport) {
        .out = "TABLE\r",
        .err = "quavex: Broken pipe\r\n"
               "quavex: severe (24): end-of-file during read, unit 5, file CONIN$\r\n"},
+      // The table's write fails on a full disk, and so does the LF before
+      // the report: the system's line once, not once for each.
+      {.what = "the table's write and the LF fail alike",
+       .before = Channel0OwingALine,
+       .failure = [](Bench& b) { b.os.FailWrites(kStdout, ENOSPC); },
+       .statement = [](Bench& b) { b.Write(0, kAsaSecond); },
+       .status = kStatus38,
+       .out = "TABLE\r",
+       .err = "quavex: No space left on device\r\n"
+              "quavex: severe (38): error during write, unit 0, file CON\r\n"},
       // With a terminal keyboard the read pays the owed LF before it waits,
       // and that write fails: report 38 on channel 5. The screen's LF before
-      // the report fails too (its line), then the channel's own error and the
-      // report; the line counts as settled, so the closing adds nothing.
+      // the report fails the same way: one system line, then the report; the
+      // line counts as settled, so the closing adds nothing.
       {.what = "the pause read's own LF fails",
        .before =
            [](Bench& b) {
@@ -110,7 +120,6 @@ TEST_F(FrameTest, OwedScreenLineIsPaidBeforeAReport) {
        .status = kStatus38,
        .out = "TABLE\r",
        .err = "quavex: No space left on device\r\n"
-              "quavex: No space left on device\r\n"
               "quavex: severe (38): error during write, unit 5, file CONIN$\r\n"},
       {.what = "an interruption",
        .before = Channel0OwingALine,

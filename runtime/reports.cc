@@ -78,6 +78,20 @@ void ReportLine::AppendNumber(std::int64_t value) {
   Append({digits, n});
 }
 
+void ReportLine::AppendVisible(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x20 && byte != 0x7F) continue;
+    Append(text.substr(start, i - start));
+    const char escaped[] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
+    Append({escaped, sizeof escaped});
+    start = i + 1;
+  }
+  Append(text.substr(start));
+}
+
 void ReportLine::EndLine() {
   size_ = std::min(size_, kCapacity - 2);
   Append("\r\n");
@@ -96,7 +110,7 @@ ReportLine FormatReportLine(int number, int unit, std::string_view name) {
       if (text[i + 1] == 'd') {
         line.AppendNumber(unit);
       } else {
-        line.Append(name);
+        line.AppendVisible(name);
       }
       ++i;
     } else {

@@ -74,6 +74,10 @@ class ReportLine {
   std::string_view view() const { return {bytes_.data(), size_}; }
   void Append(std::string_view text);
   void AppendNumber(std::int64_t value);
+  // `text` with each control byte (0 to 31, and 127) as \xHH, so that a
+  // name cannot drive the terminal that shows the line; every other byte,
+  // Shift-JIS included, as it is.
+  void AppendVisible(std::string_view text);
   // Ends the line with CR LF, cutting the text when it would not leave room.
   void EndLine();
 
@@ -82,7 +86,8 @@ class ReportLine {
   std::size_t size_ = 0;
 };
 
-// "<severity word> (<number>): <text with %d and %s filled>" CR LF.
+// "<severity word> (<number>): <text with %d and %s filled>" CR LF, the
+// name's control bytes made visible.
 ReportLine FormatReportLine(int number, int unit, std::string_view name);
 
 // "quavex: <OS description>" CR LF, or, without a description,

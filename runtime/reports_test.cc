@@ -144,6 +144,18 @@ TEST(FormatReportLineTest, NameBytesAreCopiedUnchanged) {
             "quavex: severe (29): file not found, unit 5, file a%d%s\r\n");
 }
 
+// A name's control bytes would reach the terminal that shows the report: an
+// escape sequence could retitle the window or rewrite the screen. They are
+// written as \xHH; the report's own text and the name's other bytes stay.
+TEST(FormatReportLineTest, ControlBytesOfANameAreMadeVisible) {
+  const std::string name("/cwd/a\x1b]0;x\x07\r\n\x7f\0z", 17);
+  EXPECT_EQ(Str(FormatReportLine(29, 6, name)),
+            "quavex: severe (29): file not found, unit 6, file "
+            "/cwd/a\\x1b]0;x\\x07\\x0d\\x0a\\x7f\\x00z\r\n");
+  EXPECT_EQ(Str(FormatReportLine(29, 6, "\x82\xa0\\dir\t")),
+            "quavex: severe (29): file not found, unit 6, file \x82\xa0\\dir\\x09\r\n");
+}
+
 // --- The system-error line (strerror's text) ---
 
 TEST(FormatSystemErrorLineTest, WithDescription) {

@@ -51,8 +51,7 @@ bool ConsoleWantsUnicode(platform::Os& os, std::optional<bool> setting) {
 void StartRun(MainRoutine main_routine, int argc, const char* const* argv) {
   platform::Os& os = platform::SystemOs();
   if (std::optional<std::string_view> answer = CommandLineAnswer(argc, argv)) {
-    const platform::Handle out = os.StandardHandle(platform::StandardStream::kOutput);
-    platform::ExitProcess(os.Write(out, answer->data(), answer->size()) == 0 ? 0 : 1);
+    platform::ExitProcess(WriteCommandLineAnswer(os, *answer));
   }
   static Frame frame(os, platform::ExitProcess, ReadRunSettings(os));
   const RunSettings& settings = frame.settings();
