@@ -127,6 +127,80 @@ class StuckStreamTest(FaultCase):
         self.assertEqual(status, 0)
 
 
+class BoundedEndTest(FaultCase):
+    """Every end of the run comes within its bounds: no wait without a limit,
+    and an interruption ends the run whatever the limits on resources."""
+
+    @e.posix_only("a limit on processes per user, set as Linux sets it")
+    @unittest.skipUnless(hasattr(os, "geteuid") and os.geteuid() == 0,
+                         "needs root to run as another user")
+    def test_control_c_ends_the_run_where_no_thread_can_be_had(self):
+        # As a user already at its limit on processes, the control thread
+        # cannot be started: the event is handled all the same, at a prompt
+        # and in the middle of a table that nobody reads yet.
+        import resource
+
+        def one_process_only():
+            os.setgid(65534)
+            os.setuid(65534)
+            resource.setrlimit(resource.RLIMIT_NPROC, (1, 1))
+
+        for what, lines in (("at a prompt", answers("2")),
+                            ("during a table", answers("2", *LONG_TABLE))):
+            with self.subTest(what):
+                proc = subprocess.Popen(e.command(), stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        env=e.base_env(), preexec_fn=one_process_only)
+                self.addCleanup(self.stop, proc)
+                proc.stdin.write(lines)
+                proc.stdin.flush()
+                time.sleep(1)
+                status = self.status_after(proc, signal.SIGINT, 15,
+                                           "control-C was not handled without a thread")
+                self.assertEqual(status, 0)
+                err = e.PipeReader(proc.stderr)
+                self.assertTrue(err.until(CONTROL_C_LINE, timeout=5), bytes(err.data))
+
+    @e.posix_only("Windows has no FIFOs in its file system")
+    def test_a_report_file_that_nobody_reads_is_not_waited_for(self):
+        # QUAV0 names a FIFO without a reader: the report file cannot be
+        # opened, and the report reaches the standard error stream.
+        fifo = self.tmp.join("reports")
+        os.mkfifo(fifo)
+        result = e.run(b"", env=e.base_env(QUAV0=fifo), timeout=10)
+        self.assertRun(result, self.screen().banner().destination().bytes(), e.EOF_REPORT,
+                       0xC0000018 & 0xFF)
+
+    @e.posix_only("a limit on the size of files, set as Linux sets it")
+    def test_a_file_size_limit_is_a_failed_write(self):
+        # A table past the limit (ulimit -f): the write fails with its
+        # report, as on a full disk, and the system's line comes once.
+        import resource
+
+        def limit_file_size():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (20 * 1024, 20 * 1024))
+
+        path = self.tmp.join("table")
+        with open(path, "wb") as stdout:
+            proc = subprocess.run(e.command(), input=answers("2", "0", "999", "1", "2"),
+                                  stdout=stdout, stderr=subprocess.PIPE, env=e.base_env(),
+                                  preexec_fn=limit_file_size, timeout=30)
+        self.assertEqual(proc.stderr, report_line("File too large")
+                         + report_line("severe (38): error during write, unit 0, file CON"))
+        self.assertEqual(proc.returncode, 0xC0000026 & 0xFF)
+        self.assertEqual(os.path.getsize(path), 20 * 1024)
+
+    def test_a_name_cannot_drive_the_terminal(self):
+        # The name's escape sequence is shown, not sent to the terminal.
+        name = "a\x1b]0;x\x07"
+        result = e.run(b"", env=e.base_env(QUAV5=name), timeout=10)
+        shown = e.full_path(os.path.join(os.getcwd(), "a\\x1b]0;x\\x07"))
+        self.assertRun(result, self.screen().banner().destination().bytes(),
+                       e.ENOENT_LINE
+                       + report_line(f"severe (29): file not found, unit 5, file {shown}"),
+                       0xC000001D & 0xFF)
+
+
 class ClosedStandardStreamTest(FaultCase):
     """A standard stream closed by the parent stays closed: the files the
     program opens must not take its place. Started in a session of its own,
@@ -512,6 +586,27 @@ class PrinterCommandTest(FaultCase):
         self.assertEqual(bytes(err.data),
                          report_line("severe (157): Program Exception - access violation"))
         self.assertEqual(bytes(out.data), expected)
+
+    def test_control_c_leaves_a_printer_command_that_does_not_end(self):
+        # The command never reads the table nor ends by itself: at the
+        # interruption it is waited for about a second, then left (in its
+        # own process group, with the end of its input).
+        pid_file = self.tmp.join("command.pid")
+        command = self.script("stuck", f'echo $$ > "{pid_file}"\nexec sleep 30')
+        self.addCleanup(self.kill_command, pid_file)
+        proc = self.start(e.base_env(QUA_PRINTER=f"|{command}"))
+        proc.stdin.write(answers("1", "0", "1", "3"))
+        proc.stdin.flush()
+        out = e.PipeReader(proc.stdout)
+        self.assertTrue(out.until(self.screen().questions().paper().bytes(), timeout=30),
+                        bytes(out.data))
+        self.assertTrue(e.wait_for(lambda: os.path.exists(pid_file)
+                                   and os.path.getsize(pid_file) > 0, timeout=10))
+        started = time.monotonic()
+        status = self.status_after(proc, signal.SIGINT, 10,
+                                   "the program waited for the printer command")
+        self.assertLess(time.monotonic() - started, 5)
+        self.assertEqual(status, 0)
 
     @staticmethod
     def kill_command(pid_file):
