@@ -190,6 +190,7 @@ class BoundedEndTest(FaultCase):
         self.assertEqual(proc.returncode, 0xC0000026 & 0xFF)
         self.assertEqual(os.path.getsize(path), 20 * 1024)
 
+    @e.posix_only("a Windows file name holds no control bytes")
     def test_a_name_cannot_drive_the_terminal(self):
         # The name's escape sequence is shown, not sent to the terminal.
         name = "a\x1b]0;x\x07"
