@@ -35,9 +35,10 @@ class StubPlatform final : public PlatformOs<StubPlatform> {
   StreamType TypeOf(Handle) override { return StreamType::kUnknown; }
   Handle StandardHandle(StandardStream) override { return kNoHandle; }
   OpenOutcome Open(const std::string& path, OpenMode mode) override {
-    calls.push_back("open " + path + (mode == OpenMode::kWriteAppendCreate ? " append"
-                                      : mode == OpenMode::kReadOnlyCreate  ? " read"
-                                                                           : " other"));
+    calls.push_back("open " + path +
+                    (mode == OpenMode::kWriteAppendCreate ? " append"
+                     : mode == OpenMode::kReadOnlyCreate  ? " read"
+                                                          : " other"));
     return {kPlain, 0};
   }
   int Empty(Handle) override { return 0; }
@@ -73,8 +74,7 @@ class StubPlatform final : public PlatformOs<StubPlatform> {
     return bounded;
   }
   OpenedPrinter OpenSystemPrinter(bool read_only, std::string_view title) {
-    calls.push_back("system printer " + std::string(read_only ? "read " : "") +
-                    std::string(title));
+    calls.push_back("system printer " + std::string(read_only ? "read " : "") + std::string(title));
     return {{kPipe, 0, true}, kProcess};
   }
   OpenedPrinter StartCommand(std::string_view command_line) {

@@ -171,10 +171,10 @@ class FailedWriteTest(e.E2ECase):
         # record on channel 0 fails with EPIPE, the process is not killed by
         # SIGPIPE. The console's line state is owed (the last table record
         # ended with CR), so ReportFailure first tries the LF that settles it,
-        # fails, and shows a system-error line for it; then
-        # the channel's own system-error line and report 38 for unit 0 "CON".
-        # That LF attempt leaves the line state Fresh, so the closing of the
-        # run owes nothing and the status is that of report 38.
+        # which fails as the record did: the system's line once, then report
+        # 38 for unit 0 "CON". That LF attempt leaves the line state Fresh, so
+        # the closing of the run owes nothing and the status is that of
+        # report 38.
         with subprocess.Popen(e.command(), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, env=e.base_env()) as proc:
             proc.stdin.write(answers("2", "0", "99999", "1", "2"))
@@ -188,7 +188,7 @@ class FailedWriteTest(e.E2ECase):
         self.assertIn(report_line("severe (38): error during write, unit 0, file CON"), err)
         broken_pipe = e.system_line("broken pipe")
         self.assertTrue(err.startswith(broken_pipe), err)
-        self.assertEqual(err, broken_pipe + broken_pipe
+        self.assertEqual(err, broken_pipe
                          + report_line("severe (38): error during write, unit 0, file CON"))
         self.assertEqual(proc.returncode, e.STATUS_WRITE_ERROR)
 
