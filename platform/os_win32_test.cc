@@ -60,6 +60,35 @@ TEST(ErrorTextTest, ANumberWithoutTextHasNone) {
 
 // --- Files: the system's own codes (the rules are tested in os_test.cc) ---
 
+// A named pipe is not opened to learn what it is: an open connects to the
+// server and takes up one of its instances. The server's only instance is
+// still there for the client after the probe.
+TEST(Win32FileTest, ANamedPipeIsNotProbed) {
+  const std::string pid = std::to_string(GetCurrentProcessId());
+  const std::string name = "\\\\.\\pipe\\morv-probe-" + pid;
+  HANDLE server = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
+                                   0, 4096, 0, nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  for (const std::string& spelling : {name, "//./pipe/morv-probe-" + pid}) {
+    EXPECT_EQ(SystemOs().FileAt(spelling).kind, NamedFile::Kind::kNoFile) << spelling;
+  }
+  HANDLE client = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(client, INVALID_HANDLE_VALUE) << GetLastError();
+  if (client != INVALID_HANDLE_VALUE) CloseHandle(client);
+  CloseHandle(server);
+}
+
+// A name that reaches nothing yet is told from one that is no file.
+TEST(Win32FileTest, AMissingNameIsToldFromADevice) {
+  char folder[MAX_PATH];
+  ASSERT_NE(GetTempPathA(sizeof folder, folder), 0u);
+  const std::string missing =
+      std::string(folder) + "morv-missing-" + std::to_string(GetCurrentProcessId());
+  EXPECT_EQ(SystemOs().FileAt(missing).kind, NamedFile::Kind::kMissing);
+  EXPECT_EQ(SystemOs().FileAt(missing + "\\file").kind, NamedFile::Kind::kMissing);
+  EXPECT_EQ(SystemOs().FileAt("NUL").kind, NamedFile::Kind::kNoFile);
+}
+
 TEST(Win32FileTest, SharingMissingFileAndMissingFolderHaveTheirCodes) {
   char folder[MAX_PATH];
   ASSERT_NE(GetTempPathA(sizeof folder, folder), 0u);

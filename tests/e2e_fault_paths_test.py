@@ -589,20 +589,15 @@ class PrinterCommandTest(FaultCase):
         self.assertEqual(bytes(out.data), expected)
 
     def test_control_c_leaves_a_printer_command_that_does_not_end(self):
-        # The command never reads the table nor ends by itself: at the
-        # interruption it is waited for about a second, then left (in its
-        # own process group, with the end of its input).
-        pid_file = self.tmp.join("command.pid")
-        command = self.script("stuck", f'echo $$ > "{pid_file}"\nexec sleep 30')
-        self.addCleanup(self.kill_command, pid_file)
-        proc = self.start(e.base_env(QUA_PRINTER=f"|{command}"))
+        # The command lingers for 10 s after the end of its input: at the
+        # interruption it is waited for about a second, then left to end
+        # by itself (in its own process group).
+        proc = self.start(e.base_env(QUA_PRINTER=f"|{e.PRINTER_STAND_IN} --linger 10"))
         proc.stdin.write(answers("1", "0", "1", "3"))
         proc.stdin.flush()
         out = e.PipeReader(proc.stdout)
         self.assertTrue(out.until(self.screen().questions().paper().bytes(), timeout=30),
                         bytes(out.data))
-        self.assertTrue(e.wait_for(lambda: os.path.exists(pid_file)
-                                   and os.path.getsize(pid_file) > 0, timeout=10))
         started = time.monotonic()
         status = self.status_after(proc, signal.SIGINT, 10,
                                    "the program waited for the printer command")

@@ -1,14 +1,17 @@
 // A printer command for the end-to-end tests, the same on every platform:
 //
-//   printer_stand_in [--echo] [--say TEXT] [--exit N] [FILE]
+//   printer_stand_in [--echo] [--say TEXT] [--exit N] [--linger S] [FILE]
 //
 // Reads its standard input to the end and appends every byte to FILE (when
 // given) and to its standard output (--echo); then writes TEXT and a line
-// feed to its standard error (--say) and exits with status N (default 0).
+// feed to its standard error (--say), waits S seconds (--linger: a printer
+// command slow to end) and exits with status N (default 0).
 // Bytes pass unchanged: no line-end translation on Windows.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -23,6 +26,7 @@ int main(int argc, char** argv) {
   bool echo = false;
   const char* say = nullptr;
   int status = 0;
+  int linger = 0;
   const char* path = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--echo") == 0) {
@@ -31,6 +35,8 @@ int main(int argc, char** argv) {
       say = argv[++i];
     } else if (std::strcmp(argv[i], "--exit") == 0 && i + 1 < argc) {
       status = std::atoi(argv[++i]);
+    } else if (std::strcmp(argv[i], "--linger") == 0 && i + 1 < argc) {
+      linger = std::atoi(argv[++i]);
     } else {
       path = argv[i];
     }
@@ -45,5 +51,6 @@ int main(int argc, char** argv) {
   if (file != nullptr && std::fclose(file) != 0) return 2;
   std::fflush(stdout);
   if (say != nullptr) std::fprintf(stderr, "%s\n", say);
+  std::this_thread::sleep_for(std::chrono::seconds(linger));
   return status;
 }
