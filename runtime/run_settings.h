@@ -22,18 +22,20 @@ struct RunSettings {
   // The full path of the report file, made at the start so that a report
   // from a processor exception needs no allocation; empty: standard error.
   std::string report_path;
-  // The names in QUAV5 and QUAV6 (ChannelSetting), for the channels that
-  // connect by default at their first use.
+  // The names in QUAV5 and QUAV6 (ChannelSetting), for the two channels
+  // that the run connects by default, at their first use.
   std::optional<std::string> keyboard_name;
   std::optional<std::string> screen_name;
-  // The name that channel `number` connects to by default, if a setting
-  // gives one.
-  const std::optional<std::string>& DefaultName(int number) const;
   platform::PrinterSetting printer;
   std::optional<bool> console_unicode;  // unset: as the console needs
   bool suppress_error_dialogs = false;
   bool ignore_exceptions = false;
   bool run_flawed_division = false;
+
+  // The name that channel `number` connects to by default, if a setting
+  // gives one: QUAV5's or QUAV6's. Any other channel connects to its
+  // standard stream (the run connects none other by default).
+  const std::optional<std::string>& DefaultName(int number) const;
 };
 
 RunSettings ReadRunSettings(platform::Os& os);
