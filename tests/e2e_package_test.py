@@ -97,6 +97,15 @@ class PackageTest(e.E2ECase):
                 self.assertEqual(header[8], 2)  # maximum compression
         with gzip.open(os.path.join(self.root, DOCS[1]), "rt") as f:
             self.assertTrue(f.readline().startswith(f"morvandelquistor ({project_version()}) "))
+        # The licence: MIT, which Debian's copyright format calls Expat, in
+        # the words of the project's LICENSE file.
+        with open(os.path.join(self.root, DOCS[0])) as f:
+            copyright = f.read()
+        self.assertIn("\nLicense: Expat\n", copyright)
+        with open(os.path.join(os.path.dirname(__file__), "..", "LICENSE")) as f:
+            terms = f.read().split("\n\n", 2)[2]  # after the title and the copyright line
+        paragraphs = [line for line in copyright.splitlines() if line != " ."]
+        self.assertIn(" " + " ".join(terms.split()), " ".join(" ".join(paragraphs).split()))
 
     @unittest.skipIf(LINTIAN is None, "lintian is not installed (make test installs it)")
     def test_lintian_finds_no_error_and_no_warning(self):
