@@ -4,6 +4,8 @@
 # make bench    - build optimised and run the benchmarks
 # make windows  - cross-compile the Windows executables (MinGW-w64):
 #                 build-win64/morvandelquistor.exe and build-win32/morvandelquistor.exe
+# make windows-package - the Windows archives, build-win64/morvandelquistor-<version>-windows-x64.zip
+#                 and build-win32/morvandelquistor-<version>-windows-x86.zip
 # make format   - format the C++ sources (make test checks them)
 #
 # Each build is a CMake preset (CMakePresets.json): release (build/), bench
@@ -21,7 +23,7 @@ APT_PACKAGES := python3-pexpect python3-mpmath python3-iapws tmux cups cups-clie
                 g++-multilib qemu-user-static $(WINDOWS_PACKAGES)
 SOURCES = $(shell git ls-files '*.cc' '*.h')
 
-.PHONY: all run test deps windows-deps package windows bench format format-check clean
+.PHONY: all run test deps windows-deps package windows windows-package bench format format-check clean
 
 all: $(BUILD)/morvandelquistor
 
@@ -67,15 +69,22 @@ windows: windows-deps
 	file build-win32/morvandelquistor.exe | grep -q 'PE32 executable (console) Intel 80386'
 	@file build-win64/morvandelquistor.exe build-win32/morvandelquistor.exe
 
+# The Windows archives, each the executable, README.txt and LICENSE.txt in a
+# folder of the archive's name.
+windows-package: windows
+	cd build-win64 && cpack -G ZIP >/dev/null
+	cd build-win32 && cpack -G ZIP >/dev/null
+	@ls build-win64/morvandelquistor-*-windows-x64.zip build-win32/morvandelquistor-*-windows-x86.zip
+
 # The packaging test checks the package that `package` made. The Windows
 # end-to-end tests compare with the Linux build's pressures (build-test/), so
 # they run after it.
-test: deps format-check package windows
+test: deps format-check package windows-package
 	cmake --preset asan-ubsan >/dev/null
 	cmake --build --preset asan-ubsan -j $(JOBS)
 	MORV_REQUIRE_PACKAGE=1 ctest --preset asan-ubsan -j $(JOBS)
 	cmake --build --preset windows-x64 -j $(JOBS)
-	ctest --preset windows-x64 -j $(JOBS)
+	MORV_REQUIRE_PACKAGE=1 ctest --preset windows-x64 -j $(JOBS)
 	@# The 32-bit code, run under qemu's user-mode emulator.
 	cmake --preset linux-i686 >/dev/null
 	cmake --build --preset linux-i686 -j $(JOBS)

@@ -43,6 +43,15 @@ add_wine_python_tests(
   "MORV_BINARY=$<TARGET_FILE:morvandelquistor>;MORV_BUILD_DIR=${MORV_LINUX_TOOLS_DIR}"
   e2e_dialogue_test e2e_runtime_test e2e_fault_paths_test e2e_windows_test)
 
+# The Windows archives of `make windows-package`, this build's and the 32-bit
+# build's (its preset's folder beside this one); the 64-bit program is run
+# from its unzipped folder.
+add_wine_python_tests(
+  "MORV_BINARY=$<TARGET_FILE:morvandelquistor>;MORV_BUILD_DIR=${MORV_LINUX_TOOLS_DIR};\
+MORV_ARCHIVE_X64=${CMAKE_BINARY_DIR}/morvandelquistor-${PROJECT_VERSION}-windows-x64.zip;\
+MORV_ARCHIVE_X86=${CMAKE_SOURCE_DIR}/build-win32/morvandelquistor-${PROJECT_VERSION}-windows-x86.zip"
+  windows_package_test)
+
 # The reference tests, with the tools as the Windows compiler built them: the
 # pressures and the answer fields checked against mpmath.
 add_wine_python_tests("MORV_BUILD_DIR=${CMAKE_BINARY_DIR}"

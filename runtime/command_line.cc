@@ -25,10 +25,16 @@ constexpr std::string_view kUsageText =
     "  QUAV5             the file that the answers are read from\n"
     "  QUAV6             the file that the dialogue is written to\n"
     "  QUA_IGNORE_EXCEPTIONS, QUA_RUN_FLAWED_PENTIUM, QUA_NOERROR_DIALOGS:\n"
+#ifdef _WIN32
+    "                    see README.txt\n"
+    "\n"
+    "More in README.txt, beside morvandelquistor.exe (Japanese, then English).\n";
+#else
     "                    see the manual page\n"
     "\n"
     "Manual: man morvandelquistor (in Japanese under a Japanese locale:\n"
     "LANG=ja_JP.UTF-8 man morvandelquistor)\n";
+#endif
 
 }  // namespace
 

@@ -19,7 +19,13 @@ TEST(CommandLineTest, HelpAndVersionAreAnsweredEverythingElseIgnored) {
   const std::optional<std::string_view> help = AnswerTo({"--help"});
   ASSERT_TRUE(help.has_value());
   EXPECT_TRUE(help->starts_with("Usage: morvandelquistor [--help | --version]\n"));
+  // Where the rest is: the manual page, or on Windows the archive's README.txt.
+#ifdef _WIN32
+  EXPECT_NE(help->find("README.txt"), std::string_view::npos);
+  EXPECT_EQ(help->find("man "), std::string_view::npos);
+#else
   EXPECT_NE(help->find("man morvandelquistor"), std::string_view::npos);
+#endif
   EXPECT_EQ(AnswerTo({"--version"}), VersionText());
   EXPECT_EQ(AnswerTo({"x", "--version", "--help"}), VersionText());  // the first of them
   EXPECT_EQ(AnswerTo({}), std::nullopt);

@@ -21,6 +21,7 @@ import tempfile
 import unittest
 
 import e2e_support as e
+from e2e_support import project_version
 
 SOURCE_DIR = os.environ.get("MORV_SOURCE_DIR",
                             os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -30,14 +31,6 @@ DOCS = ["usr/share/doc/morvandelquistor/copyright",
         "usr/share/doc/morvandelquistor/changelog.gz"]
 FILES = ["usr/bin/morvandelquistor", MAN_PAGE, JA_MAN_PAGE, *DOCS]
 LINTIAN = shutil.which("lintian")
-
-
-def project_version():
-    """The version in the one place it is written: the project() line."""
-    with open(os.path.join(SOURCE_DIR, "CMakeLists.txt")) as f:
-        match = re.search(r"project\(morvandelquistor VERSION (\d+\.\d+\.\d+)", f.read())
-    assert match, "no version in CMakeLists.txt"
-    return match.group(1)
 
 
 def find_package():

@@ -34,6 +34,16 @@ import time
 import unittest
 
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def project_version():
+    """The version in the one place it is written: the project() line."""
+    with open(os.path.join(SOURCE_DIR, "CMakeLists.txt")) as f:
+        match = re.search(r"project\(morvandelquistor VERSION (\d+\.\d+\.\d+)", f.read())
+    assert match, "no version in CMakeLists.txt"
+    return match.group(1)
+
+
 BINARY = os.path.abspath(
     os.environ.get("MORV_BINARY", os.path.join(SOURCE_DIR, "build-test", "morvandelquistor")))
 BUILD_DIR = os.environ.get("MORV_BUILD_DIR", os.path.dirname(BINARY))
