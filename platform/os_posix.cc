@@ -478,8 +478,8 @@ class PosixOs final : public PlatformOs<PosixOs> {
   // Not retried on EINTR: the descriptor is gone either way.
   static int CloseStream(Handle handle) { return close(Fd(handle)) == 0 ? 0 : errno; }
 
-  // With a time limit, looked at every 10 ms: a command has no descriptor
-  // to wait on with a timeout, and the wait happens once, at the end.
+  // With a time limit (at the end of the run), looked at every 10 ms: a
+  // process has no descriptor to wait on with a timeout.
   CommandEnd WaitForCommand(std::intptr_t process, int milliseconds) {
     const std::int64_t deadline = Milliseconds() + milliseconds;
     const int options = milliseconds == kNoTimeLimit ? 0 : WNOHANG;
