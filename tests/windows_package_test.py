@@ -23,6 +23,7 @@ from e2e_support import SOURCE_DIR, answers, project_version
 MACHINES = {"x64": 0x8664, "x86": 0x014C}
 
 
+@unittest.skipUnless(e.WINDOWS, "run with the Windows build's tests, which make the archives")
 class WindowsArchiveTest(e.E2ECase):
 
     def archive(self, arch):
@@ -67,7 +68,6 @@ class WindowsArchiveTest(e.E2ECase):
                 subsystem = struct.unpack_from("<H", program, optional + 68)[0]
                 self.assertEqual(subsystem, 3)  # IMAGE_SUBSYSTEM_WINDOWS_CUI
 
-    @unittest.skipUnless(e.WINDOWS, "the archive's program runs under Wine")
     def test_the_program_runs_from_the_unzipped_folder(self):
         with zipfile.ZipFile(self.archive("x64")) as archive:
             archive.extractall(self.tmp.join("unzipped"))
