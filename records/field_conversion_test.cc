@@ -72,7 +72,7 @@ RealResult Real(std::string_view field) {
   return {ok, Bits(value)};
 }
 
-// --- The brief's table ------------------------------------------------------
+// --- Typed answers and what each field makes of them -----------------------
 
 struct Case {
   std::string_view typed;          // what was typed; I4 and F10.0 cut and pad it
@@ -128,7 +128,7 @@ const Case kCases[] = {
     {"5\x1a", kErr, false, 0, "SUB (0x1A) is not a skipped control byte"},
 };
 
-TEST(FieldConversionTest, BriefTable) {
+TEST(FieldConversionTest, TypedAnswersTable) {
   for (const Case& c : kCases) {
     const std::string i4 = Field(c.typed, 4);
     const std::string f10 = Field(c.typed, 10);

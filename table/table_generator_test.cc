@@ -127,7 +127,7 @@ std::string F7(float v, int d) {
   return std::string(7 - text.size(), ' ') + text;
 }
 
-// The column temperature, as the task settles it: binary32(base + i * pitch)
+// The column temperature as the table forms it: binary32(base + i * pitch)
 // formed in binary64 (at pitch number 1 as i / 10).
 float Column(float base, int i, int pitch_number) {
   const double step = pitch_number == 1   ? i / 10.0

@@ -451,7 +451,7 @@ def run_tool(fields):
 
 
 class ReferenceSelfTest(unittest.TestCase):
-    """The reference itself against the brief's table."""
+    """The reference itself against a table of typed answers and their values."""
 
     def real(self, text, width=10):
         return ref_real(pad(text, width))
