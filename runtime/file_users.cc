@@ -31,8 +31,8 @@ bool FileUsers::Open(int channel, platform::FileId file, Use use) {
   if (own != nullptr) {
     own->file = opened.file;
     own->use = use;
-  } else if (count_ < entries_.size()) {
-    entries_[count_++] = opened;
+  } else {
+    Declare(opened.user, opened.file, use);
   }
   return true;
 }

@@ -8,6 +8,7 @@ Run from tests/: python3 -m unittest -v e2e_fault_paths_test
 """
 
 import os
+import resource
 import signal
 import subprocess
 import time
@@ -138,8 +139,6 @@ class BoundedEndTest(FaultCase):
         # As a user already at its limit on processes, the control thread
         # cannot be started: the event is handled all the same, at a prompt
         # and in the middle of a table that nobody reads yet.
-        import resource
-
         def one_process_only():
             os.setgid(65534)
             os.setuid(65534)
@@ -175,8 +174,6 @@ class BoundedEndTest(FaultCase):
     def test_a_file_size_limit_is_a_failed_write(self):
         # A table past the limit (ulimit -f): the write fails with its
         # report, as on a full disk, and the system's line comes once.
-        import resource
-
         def limit_file_size():
             resource.setrlimit(resource.RLIMIT_FSIZE, (20 * 1024, 20 * 1024))
 
