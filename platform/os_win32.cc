@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/os.h"
 #include "platform/platform_os.h"
+#include "platform/print_job_win32.h"
 #include "platform/shift_jis.h"
 #include "platform/write_every.h"
 
@@ -188,6 +191,27 @@ class Win32Os final : public PlatformOs<Win32Os> {
       return {0, static_cast<int>(error)};
     }
     return {got, 0};
+  }
+
+  // The job of the default printer is ended here: finished at the close of
+  // its table, abandoned at the end of the run (a time limit), which a
+  // report or a control event brought in the middle of the table.
+  int Close(Handle handle, int milliseconds) override {
+    std::unique_lock lock(print_job_mutex_);
+    if (print_job_ == nullptr || handle != print_job_handle_.load()) {
+      lock.unlock();
+      return PlatformOs::Close(handle, milliseconds);
+    }
+    int error = 0;
+    if (milliseconds == kNoTimeLimit) {
+      error = print_job_->Finish();
+    } else {
+      print_job_->Abandon();
+    }
+    print_job_.reset();
+    print_job_handle_.store(kNoHandle);
+    (void)CloseStream(handle);  // the event alone: nothing of the job
+    return error;
   }
 
   int SeekBack(Handle handle, std::size_t bytes) override {
@@ -369,7 +393,8 @@ class Win32Os final : public PlatformOs<Win32Os> {
   // exception, where no thread is started.
   std::optional<int> WriteBounded(Handle handle, const char* data, std::size_t size,
                                   int milliseconds) {
-    if (g_in_fault.load()) return std::nullopt;
+    // A print job takes its bytes at once: it holds them until a sheet is full.
+    if (g_in_fault.load() || handle == print_job_handle_.load()) return std::nullopt;
     // The bytes are the thread's own: it may outlive this call.
     auto* pending = new PendingWrite{handle, std::string(data, size), 0};
     HANDLE thread = CreateThread(nullptr, 0, WritePending, pending, 0, nullptr);
@@ -388,11 +413,23 @@ class Win32Os final : public PlatformOs<Win32Os> {
     return error;
   }
 
-  // The system's printer is the device "PRN"; one that is a file (a
-  // redirected device) is appended to.
-  static OpenedPrinter OpenSystemPrinter(bool read_only,
-                                         std::string_view /*job_title: a device has none*/) {
-    return {Appending(CreateFor("PRN", read_only ? GENERIC_READ : kReadWrite, OPEN_ALWAYS))};
+  // The system's printer is a job on the user's default printer, which the
+  // program draws (platform/print_job_win32.h); its handle is an event of
+  // its own, which no write reaches: it only tells the job's writes and
+  // close from the others. A job is written, never read: the second attempt
+  // after a refused one is refused alike.
+  OpenedPrinter OpenSystemPrinter(bool read_only, std::string_view job_title) {
+    if (read_only) return {{kNoHandle, ERROR_ACCESS_DENIED}};
+    int error = 0;
+    std::unique_ptr<win32::PrintJob> job = win32::PrintJob::Start(job_title, &error);
+    if (job == nullptr) return {{kNoHandle, error}};
+    HANDLE token = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (token == nullptr) return {{kNoHandle, static_cast<int>(GetLastError())}};
+    std::lock_guard lock(print_job_mutex_);
+    print_job_ = std::move(job);
+    print_job_handle_.store(HandleOf(token));
+    // Ended at its last page eject, as the spooler's jobs are.
+    return {{HandleOf(token), 0, true}};
   }
 
   static OpenedPrinter StartCommand(std::string_view command_line) {
@@ -458,7 +495,7 @@ class Win32Os final : public PlatformOs<Win32Os> {
   };
   static DWORD WINAPI WritePending(void* argument) {
     auto* pending = static_cast<PendingWrite*>(argument);
-    pending->error = WriteAll(pending->handle, pending->bytes.data(), pending->bytes.size());
+    pending->error = WriteToSystem(pending->handle, pending->bytes.data(), pending->bytes.size());
     return 0;
   }
 
@@ -478,10 +515,19 @@ class Win32Os final : public PlatformOs<Win32Os> {
     return outcome;
   }
 
+  // A print job's bytes go to the job; every other handle's to the system.
+  int WriteAll(Handle handle, const char* data, std::size_t size) {
+    if (handle == print_job_handle_.load(std::memory_order_relaxed)) [[unlikely]] {
+      std::lock_guard lock(print_job_mutex_);
+      return print_job_ != nullptr ? print_job_->Write(data, size) : ERROR_INVALID_HANDLE;
+    }
+    return WriteToSystem(handle, data, size);
+  }
+
   // One WriteFile for the whole record, repeated only if the system takes
   // part of it (platform/write_every.h); a call that takes nothing and says
   // nothing wrong is the failed write ERROR_WRITE_FAULT.
-  static int WriteAll(Handle handle, const char* data, std::size_t size) {
+  static int WriteToSystem(Handle handle, const char* data, std::size_t size) {
     return WriteEvery(data, size, ERROR_WRITE_FAULT,
                       [handle](const char* part, std::size_t length) {
                         DWORD done = 0;
@@ -494,6 +540,11 @@ class Win32Os final : public PlatformOs<Win32Os> {
 
   Handle standard_[3] = {kNoHandle, kNoHandle, kNoHandle};
   std::wstring wide_;  // reused: no allocation per record once grown
+  // The job of the default printer, while one is open; its close may run on
+  // the control thread.
+  std::mutex print_job_mutex_;
+  std::unique_ptr<win32::PrintJob> print_job_;
+  std::atomic<Handle> print_job_handle_{kNoHandle};
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -23,6 +24,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/printed_sheets.h"
 #include "records/field_editing.h"
 #include "records/laid_out_write.h"
 #include "records/record_writer.h"
@@ -519,6 +521,55 @@ TEST(TableGeneratorTest, FortyOneRowsPutTheLastAloneUnderTheSecondHeader) {
   e.RowAt(40, 40.0f, kUnits);
   e.Eject();  // no blank line before it
   ExpectTable(actual, e);
+}
+
+// A page printer that the program drives itself takes kSheetLines lines and
+// kSheetColumns columns a sheet (platform/printed_sheets.h): each page of a
+// table is one sheet, its lines where the page has them, and nothing follows
+// the last page eject.
+TEST(TableGeneratorTest, EachPageIsOneSheetOfAPagePrinter) {
+  class Sheets final : public platform::SheetPrinter {
+   public:
+    int PrintSheet(std::span<const platform::Strike> strikes) override {
+      std::vector<std::string> sheet;
+      for (const platform::Strike& strike : strikes) {
+        EXPECT_LE(strike.text.size(), static_cast<std::size_t>(platform::kSheetColumns));
+        sheet.push_back(std::to_string(strike.line) + ":" + strike.text);
+      }
+      printed.push_back(sheet);
+      return 0;
+    }
+    std::vector<std::vector<std::string>> printed;
+  };
+  const std::tuple<float, float, std::int32_t> tables[] = {
+      {0.0f, 199.0f, 1}, {-10.5f, 120.0f, 1}, {0.0f, 100.0f, 2}};
+  for (const auto& [tmin, tmax, pitch] : tables) {
+    SCOPED_TRACE(::testing::Message() << tmin << " to " << tmax << ", pitch " << pitch);
+    const std::string table = RunTable(tmin, tmax, pitch);
+    // The pages as a reader of the bytes sees them: lines end at LF, a page
+    // at FF; each line with text on it, by its number on the page.
+    std::vector<std::vector<std::string>> pages(1);
+    int line = 0;
+    std::string text;
+    for (const char c : table) {
+      if (c == '\n' || c == '\f') {
+        if (!text.empty()) pages.back().push_back(std::to_string(line) + ":" + text);
+        text.clear();
+        ++line;
+        if (c == '\f') pages.emplace_back(), line = 0;
+      } else if (c != '\r') {
+        text.push_back(c);
+      }
+    }
+    ASSERT_TRUE(pages.back().empty() && text.empty());  // the last page eject ends the table
+    pages.pop_back();
+
+    Sheets printer;
+    platform::PrintedSheets sheets(platform::kSheetLines, printer);
+    EXPECT_EQ(sheets.Take(table), 0);
+    EXPECT_EQ(sheets.Finish(), 0);
+    EXPECT_EQ(printer.printed, pages);
+  }
 }
 
 TEST(TableGeneratorTest, Label29TakesRowTenthsAndLabel30RowUnits) {

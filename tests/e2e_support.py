@@ -204,6 +204,12 @@ def base_env(**extra):
     env = {k: v for k, v in os.environ.items()
            if not (k.startswith("QUAV") or k.startswith("QUA_"))}
     env["LC_ALL"] = "C"
+    if WINDOWS:
+        # Wine prints to the printers of the CUPS scheduler that CUPS_SERVER
+        # names: none here, so that no run reaches a printer of the machine's
+        # (a test that prints to a default printer names a scheduler of its
+        # own).
+        env["CUPS_SERVER"] = os.path.join(tempfile.gettempdir(), "morv-no-scheduler", "cups.sock")
     for key, value in extra.items():
         if value is None:
             env.pop(key, None)

@@ -1,25 +1,188 @@
 """End-to-end tests of what only the Windows build does, run under Wine: the
-printer device "PRN" opened by name, the console switch on a pipe,
-control-C at a prompt, and the console's mode given back (under a terminal).
+default printer, drawn through GDI; the printer device "PRN" opened by name;
+the console switch on a pipe, control-C at a prompt, and the console's mode
+given back (under a terminal).
 
-The Wine prefix maps "PRN" through $WINEPREFIX/dosdevices/prn, a symbolic link
-that reaches a file only if that file exists.
+Wine prints to the default destination of the CUPS scheduler that CUPS_SERVER
+names: here a private scheduler (e2e_cups_test.py) with a PDF printer, whose
+PDFs poppler reads. The Wine prefix maps "PRN" through
+$WINEPREFIX/dosdevices/prn, a symbolic link that reaches a file only if that
+file exists.
 
 Run from tests/ with the Windows build:
   MORV_RUNNER=wine MORV_BINARY=../build-win64/morvandelquistor.exe \\
   WINEPREFIX=... python3 -m unittest -v e2e_windows_test
 """
 
+import html
 import os
+import re
 import signal
 import subprocess
+import time
 import unittest
 import xml.etree.ElementTree
 
 import pexpect
 
+import e2e_cups_test as cups
 import e2e_support as e
 from e2e_support import PRN_NOT_FOUND, answers, report_line
+
+LONG_TABLE = ("0", "999999", "1")  # 1,000,000 rows at pitch 0.1: 25,000 sheets
+
+
+def pages_of(table):
+    """The pages that a table's bytes make, each a list of lines from the top
+    (LF ends a line, FF a page), each line its words with the column each
+    starts in; none after the last page eject."""
+    pages = []
+    for page in table.split(b"\x0c")[:-1]:
+        pages.append([[(m.start(), m.group().decode("ascii"))
+                       for m in re.finditer(rb"[^ \r]+", line)]
+                      for line in page.split(b"\n")])
+    return pages
+
+
+@unittest.skipUnless(e.WINDOWS, "the Windows build's own behaviour")
+class DefaultPrinterTest(cups.CupsCase):
+    """With QUA_PRINTER unset, each table is one job on the default printer,
+    drawn by the program: each page of the table one sheet, each line of the
+    page one printed line where the page has it, its columns in a fixed
+    pitch, and the job titled after the table."""
+
+    @classmethod
+    def setUpClass(cls):
+        missing = [path for path in (cups.PDF_PPD,) if not os.path.exists(path)]
+        missing += [name for name, path in cups.POPPLER.items() if path is None]
+        if missing:
+            raise unittest.SkipTest("missing: " + ", ".join(missing))
+        super().setUpClass()
+
+    def default_pdf_queue(self, page_size):
+        """A new PDF printer, made the default destination; returns the path
+        where its PDF lands."""
+        cups.CupsCase.queues += 1
+        name = f"morv_gdi_{cups.CupsCase.queues}"
+        device = self.scheduler.add_pdf_queue(name, page_size)
+        self.scheduler.checked("lpadmin", "-d", name)
+        return name, device
+
+    def print_run(self, stdin):
+        return e.run(stdin, env=self.scheduler.env(), timeout=120)
+
+    def pdf_of(self, device):
+        with open(device, "rb") as f:
+            data = f.read()
+        path = self.tmp.join("job.pdf")
+        with open(path, "wb") as f:
+            f.write(data[data.index(b"%PDF"):])  # after the driver's job-language header
+        return path
+
+    def sheets_of(self, pdf):
+        """The lines of each sheet from the top: a line is the words at one
+        height (its top), from the left, each with its left edge."""
+        sheets = []
+        listing = cups.PaperTest.poppler("pdftotext", "-bbox", pdf, "-")
+        for page in listing.split("<page ")[1:]:
+            lines = {}
+            for x, y, word in re.findall(r'<word xMin="([\d.]+)" yMin="([\d.]+)"[^>]*>([^<]*)<',
+                                         page):
+                # The PostScript glyph "hyphen" reads back as a soft hyphen.
+                word = html.unescape(word).replace("\u00ad", "-")
+                lines.setdefault(round(float(y), 1), []).append((float(x), word))
+            sheets.append(sorted((y, sorted(words)) for y, words in lines.items()))
+        return sheets
+
+    def assertEvenlySpaced(self, placed):
+        """Each (index, position) at first + (index - first index) * step."""
+        (i0, p0), (i1, p1) = min(placed), max(placed)
+        if i1 == i0:
+            return
+        step = (p1 - p0) / (i1 - i0)
+        for index, position in placed:
+            self.assertAlmostEqual(position, p0 + (index - i0) * step, delta=step / 4)
+
+    def assertSheetsArePages(self, sheets, pages):
+        self.assertEqual(len(sheets), len(pages))
+        for number, (sheet, page) in enumerate(zip(sheets, pages), 1):
+            with self.subTest(sheet=number):
+                lines = [(index, line) for index, line in enumerate(page) if line]
+                self.assertEqual([[word for _, word in words] for _, words in sheet],
+                                 [[word for _, word in line] for _, line in lines])
+                # Each line where the page has it, blank lines included; each
+                # word in its column, one pitch for every character.
+                self.assertEvenlySpaced([(index, y) for (index, _), (y, _) in zip(lines, sheet)])
+                self.assertEvenlySpaced([(column, x) for (_, line), (_, words) in zip(lines, sheet)
+                                         for (column, _), (x, _) in zip(line, words)])
+
+    def test_each_page_is_one_sheet(self):
+        tables = [("0", "100", "2", "0 to 100 deg C, pitch 1.0"),
+                  ("-10.5", "120", "2", "-10 to 120 deg C, pitch 1.0"),
+                  ("0", "199", "1", "0 to 199 deg C, pitch 0.1")]
+        for page_size, size_name in (("A4", "A4"), ("Letter", "letter")):
+            for tmin, tmax, pitch, title in tables:
+                with self.subTest(page_size=page_size, tmin=tmin, tmax=tmax, pitch=pitch):
+                    queue, device = self.default_pdf_queue(page_size)
+                    result = self.print_run(answers("1", tmin, tmax, pitch, "", "2"))
+                    self.assertRun(result, self.screen().printer_cycle().bytes())
+                    jobs = self.scheduler.job_ids(queue, "all")
+                    self.assertEqual(len(jobs), 1, jobs)
+                    self.wait_completed(queue, jobs, timeout=60)
+                    pdf = self.pdf_of(device)
+                    info = dict(line.split(":", 1) for line in
+                                cups.PaperTest.poppler("pdfinfo", pdf).splitlines() if ":" in line)
+                    self.assertEqual(info["Title"].strip(), "morvandelquistor " + title)
+                    self.assertIn(f"({size_name})", info["Page size"])
+                    table = e.table_bytes(float(tmin), float(tmax), int(pitch), self.notices)
+                    self.assertSheetsArePages(self.sheets_of(pdf), pages_of(table))
+
+    def test_two_tables_are_two_jobs(self):
+        queue, device = self.default_pdf_queue("A4")
+        result = self.print_run(cups.TWO_TABLES)
+        self.assertRun(result, self.screen().printer_cycle().printer_cycle().bytes())
+        jobs = self.scheduler.job_ids(queue, "all")
+        self.assertEqual(len(jobs), 2, jobs)
+        self.wait_completed(queue, jobs, timeout=60)
+        # The file: device keeps the second job's PDF.
+        self.assertSheetsArePages(self.sheets_of(self.pdf_of(device)),
+                                  pages_of(e.table_bytes(20, 30, 2, self.notices)))
+
+    def test_no_default_printer(self):
+        # The tests' own environment names a scheduler that is not there.
+        result = e.run(answers("1", "0", "1", "3", "", "2"), env=e.base_env())
+        self.assertRun(result, self.screen().questions().bytes(),
+                       e.system_line("file not found") + PRN_NOT_FOUND, e.STATUS_NOT_FOUND)
+
+    def test_a_job_the_printer_refuses_is_a_close_error(self):
+        queue, device = self.default_pdf_queue("A4")
+        self.scheduler.checked("cupsreject", queue)
+        self.addCleanup(self.scheduler.checked, "cupsaccept", queue)
+        result = self.print_run(cups.ONE_TABLE)
+        self.assertEqual(result.stdout, self.screen().questions().paper().bytes())
+        # The system's words on one line, then report 28.
+        self.assertRegex(result.stderr, rb"^quavex: [^\r\n]+\r\n"
+                         + re.escape(cups.CLOSE_ERROR_REPORT) + rb"$")
+        self.assertEqual(result.status, e.STATUS_CLOSE_ERROR)
+        self.assertEqual(self.scheduler.job_ids(queue, "all"), [])
+
+    def test_control_c_abandons_the_job(self):
+        queue, device = self.default_pdf_queue("A4")
+        proc = subprocess.Popen(e.command(), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, env=self.scheduler.env())
+        self.addCleanup(proc.kill)
+        proc.stdin.write(answers("1", *LONG_TABLE, ""))
+        proc.stdin.flush()
+        expected = self.screen().questions().paper().bytes()
+        self.assertEqual(e.read_until(proc.stdout, expected, timeout=30), expected)
+        time.sleep(2)  # sheets of the table drawn
+        os.kill(proc.pid, signal.SIGINT)
+        out, err = proc.communicate(timeout=30)
+        self.assertEqual((out, err, proc.returncode), (b"", e.CONTROL_C + b"\r\n", 0))
+        # Half a table is no print: the job never reaches the queue.
+        time.sleep(2)
+        self.assertEqual(self.scheduler.job_ids(queue, "all"), [])
+
 
 
 @unittest.skipUnless(e.WINDOWS, "the Windows build's own behaviour")
@@ -39,13 +202,17 @@ class PrinterDeviceTest(e.E2ECase):
         os.symlink(target, self.link)
 
     def test_no_printer_device(self):
-        result = e.run(answers("1", "0", "1", "3", "", "2"), env=e.base_env(QUA_PRINTER=None))
-        self.assertRun(result, self.screen().questions().bytes(),
-                       e.system_line("file not found") + PRN_NOT_FOUND, e.STATUS_NOT_FOUND)
+        for setting in ("PRN", "prn", " Prn "):
+            with self.subTest(setting=setting):
+                result = e.run(answers("1", "0", "1", "3", "", "2"),
+                               env=e.base_env(QUA_PRINTER=setting))
+                self.assertRun(result, self.screen().questions().bytes(),
+                               e.system_line("file not found") + PRN_NOT_FOUND,
+                               e.STATUS_NOT_FOUND)
 
     def test_a_link_to_a_missing_file_is_no_printer(self):
         self.link_to(self.tmp.join("missing"))
-        result = e.run(answers("1", "0", "1", "3", "", "2"), env=e.base_env(QUA_PRINTER=None))
+        result = e.run(answers("1", "0", "1", "3", "", "2"), env=e.base_env(QUA_PRINTER="PRN"))
         self.assertRun(result, self.screen().questions().bytes(),
                        e.system_line("file not found") + PRN_NOT_FOUND, e.STATUS_NOT_FOUND)
         self.assertFalse(os.path.exists(self.tmp.join("missing")))
@@ -56,7 +223,7 @@ class PrinterDeviceTest(e.E2ECase):
             pass
         self.link_to(paper)
         result = e.run(answers("1", "0", "1", "3", "", "1", "1", "20", "30", "2", "", "2"),
-                       env=e.base_env(QUA_PRINTER=None))
+                       env=e.base_env(QUA_PRINTER="prn"))
         self.assertRun(result, self.screen().printer_cycle().printer_cycle().bytes())
         self.assertEqual(self.read(paper), e.table_bytes(0, 1, 3, self.notices)
                          + e.table_bytes(20, 30, 2, self.notices))
