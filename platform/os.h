@@ -124,8 +124,11 @@ class Os {
   // Closes a handle that the program opened; for a printer command, waits for
   // it, for about `milliseconds` at most (kNoTimeLimit: until it ends); a
   // command still running then is left to finish on its own, with the end
-  // of its input. Returns 0, an OS error number, or -1 for a failure without
-  // one (a printer command that ended with a non-zero status).
+  // of its input. A print job that the program draws (Windows) is finished
+  // (kNoTimeLimit), or abandoned at the end of the run: a report or a control
+  // event that ends the run in the middle of a table leaves no half table on
+  // paper. Returns 0, an OS error number, or -1 for a failure without one (a
+  // printer command that ended with a non-zero status).
   virtual int Close(Handle handle, int milliseconds) = 0;
   // Closes a handle from a processor-exception handler: the close alone,
   // safe in signal context; a printer command is not waited for.
