@@ -440,37 +440,66 @@ def printed_lines(table):
     return [sum(1 for line in page.split(b"\r") if line.strip(b"\n ")) for page in pages]
 
 
-class PaperTest(CupsCase):
-    """A table printed as an ordinary office printer prints it: the standard
-    text filter makes a PDF, on A4 and on Letter. Each line of the table is
-    one printed line, each page of the table one sheet, with none blank, and
-    the job is titled after the table."""
+class PdfPrinterCase(CupsCase):
+    """Tests that print on PDF printers (the cups-filters driver on a file:
+    device, on paper of a given size) and read the PDFs with poppler."""
+
+    NEEDS = (PDF_PPD,)  # files the tests need besides CUPS and poppler
 
     @classmethod
     def setUpClass(cls):
-        missing = [path for path in (TEXTTOPDF, PDF_PPD) if not os.path.exists(path)]
+        missing = [path for path in cls.NEEDS if not os.path.exists(path)]
         missing += [name for name, path in POPPLER.items() if path is None]
         if missing:
             raise unittest.SkipTest("missing: " + ", ".join(missing))
         super().setUpClass()
 
-    def new_pdf_queue(self, page_size):
+    def new_pdf_queue(self, page_size, default=False):
+        """A new PDF printer, the default destination if `default`: (name,
+        the path where its PDF lands)."""
         CupsCase.queues += 1
         name = f"morv_pdf_{CupsCase.queues}"
-        return name, self.scheduler.add_pdf_queue(name, page_size)
-
-    def pdf_of(self, device):
-        with open(device, "rb") as f:
-            data = f.read()
-        path = self.tmp.join("job.pdf")
-        with open(path, "wb") as f:
-            f.write(data[data.index(b"%PDF"):])  # after the driver's job-language header
-        return path
+        device = self.scheduler.add_pdf_queue(name, page_size)
+        if default:
+            self.scheduler.checked("lpadmin", "-d", name)
+        return name, device
 
     @staticmethod
     def poppler(tool, *args):
         return subprocess.run([POPPLER[tool], *args], capture_output=True, check=True,
                               timeout=30).stdout.decode("utf-8", "replace")
+
+    def pdf_at(self, device):
+        """The PDF that a printer's device holds, as a file of the test's."""
+        with open(device, "rb") as f:
+            data = f.read()
+        pdf = self.tmp.join("job.pdf")
+        with open(pdf, "wb") as f:
+            f.write(data[data.index(b"%PDF"):])  # after the driver's job-language header
+        return pdf
+
+    def printed_pdf(self, queue, device, title, size_name):
+        """The queue's one job, once completed: its PDF, checked for the
+        table's title and the paper's size; returns (its path, its page
+        count, the job's id)."""
+        jobs = self.scheduler.job_ids(queue, "all")
+        self.assertEqual(len(jobs), 1, jobs)
+        self.wait_completed(queue, jobs, timeout=60)
+        pdf = self.pdf_at(device)
+        info = dict(line.split(":", 1) for line in
+                    self.poppler("pdfinfo", pdf).splitlines() if ":" in line)
+        self.assertEqual(info["Title"].strip(), "morvandelquistor " + title)
+        self.assertIn(f"({size_name})", info["Page size"])
+        return pdf, int(info["Pages"]), jobs[0]
+
+
+class PaperTest(PdfPrinterCase):
+    """A table printed as an ordinary office printer prints it: the standard
+    text filter makes a PDF, on A4 and on Letter. Each line of the table is
+    one printed line, each page of the table one sheet, with none blank, and
+    the job is titled after the table."""
+
+    NEEDS = (TEXTTOPDF, PDF_PPD)
 
     def lines_per_sheet(self, pdf):
         """The lines of text on each sheet, told apart by their height on the
@@ -492,16 +521,9 @@ class PaperTest(CupsCase):
                     queue, device = self.new_pdf_queue(page_size)
                     result = self.print_run(answers("1", tmin, tmax, pitch, "", "2"), queue)
                     self.assertRun(result, self.screen().printer_cycle().bytes())
-                    jobs = self.scheduler.job_ids(queue, "all")
-                    self.wait_completed(queue, jobs, timeout=60)
-                    table = self.scheduler.job_data(jobs[0])
-                    pdf = self.pdf_of(device)
-                    info = dict(line.split(":", 1) for line in
-                                self.poppler("pdfinfo", pdf).splitlines() if ":" in line)
-                    self.assertEqual(info["Title"].strip(), "morvandelquistor " + title)
-                    self.assertIn(f"({size_name})", info["Page size"])
-                    expected = printed_lines(table)
-                    self.assertEqual(int(info["Pages"]), len(expected))
+                    pdf, pages, job = self.printed_pdf(queue, device, title, size_name)
+                    expected = printed_lines(self.scheduler.job_data(job))
+                    self.assertEqual(pages, len(expected))
                     self.assertEqual(self.lines_per_sheet(pdf), expected)
 
 

@@ -45,45 +45,20 @@ def pages_of(table):
 
 
 @unittest.skipUnless(e.WINDOWS, "the Windows build's own behaviour")
-class DefaultPrinterTest(cups.CupsCase):
+class DefaultPrinterTest(cups.PdfPrinterCase):
     """With QUA_PRINTER unset, each table is one job on the default printer,
     drawn by the program: each page of the table one sheet, each line of the
     page one printed line where the page has it, its columns in a fixed
     pitch, and the job titled after the table."""
 
-    @classmethod
-    def setUpClass(cls):
-        missing = [path for path in (cups.PDF_PPD,) if not os.path.exists(path)]
-        missing += [name for name, path in cups.POPPLER.items() if path is None]
-        if missing:
-            raise unittest.SkipTest("missing: " + ", ".join(missing))
-        super().setUpClass()
-
-    def default_pdf_queue(self, page_size):
-        """A new PDF printer, made the default destination; returns the path
-        where its PDF lands."""
-        cups.CupsCase.queues += 1
-        name = f"morv_gdi_{cups.CupsCase.queues}"
-        device = self.scheduler.add_pdf_queue(name, page_size)
-        self.scheduler.checked("lpadmin", "-d", name)
-        return name, device
-
     def print_run(self, stdin):
         return e.run(stdin, env=self.scheduler.env(), timeout=120)
-
-    def pdf_of(self, device):
-        with open(device, "rb") as f:
-            data = f.read()
-        path = self.tmp.join("job.pdf")
-        with open(path, "wb") as f:
-            f.write(data[data.index(b"%PDF"):])  # after the driver's job-language header
-        return path
 
     def sheets_of(self, pdf):
         """The lines of each sheet from the top: a line is the words at one
         height (its top), from the left, each with its left edge."""
         sheets = []
-        listing = cups.PaperTest.poppler("pdftotext", "-bbox", pdf, "-")
+        listing = self.poppler("pdftotext", "-bbox", pdf, "-")
         for page in listing.split("<page ")[1:]:
             lines = {}
             for x, y, word in re.findall(r'<word xMin="([\d.]+)" yMin="([\d.]+)"[^>]*>([^<]*)<',
@@ -123,29 +98,22 @@ class DefaultPrinterTest(cups.CupsCase):
         for page_size, size_name in (("A4", "A4"), ("Letter", "letter")):
             for tmin, tmax, pitch, title in tables:
                 with self.subTest(page_size=page_size, tmin=tmin, tmax=tmax, pitch=pitch):
-                    queue, device = self.default_pdf_queue(page_size)
+                    queue, device = self.new_pdf_queue(page_size, default=True)
                     result = self.print_run(answers("1", tmin, tmax, pitch, "", "2"))
                     self.assertRun(result, self.screen().printer_cycle().bytes())
-                    jobs = self.scheduler.job_ids(queue, "all")
-                    self.assertEqual(len(jobs), 1, jobs)
-                    self.wait_completed(queue, jobs, timeout=60)
-                    pdf = self.pdf_of(device)
-                    info = dict(line.split(":", 1) for line in
-                                cups.PaperTest.poppler("pdfinfo", pdf).splitlines() if ":" in line)
-                    self.assertEqual(info["Title"].strip(), "morvandelquistor " + title)
-                    self.assertIn(f"({size_name})", info["Page size"])
+                    pdf, _, _ = self.printed_pdf(queue, device, title, size_name)
                     table = e.table_bytes(float(tmin), float(tmax), int(pitch), self.notices)
                     self.assertSheetsArePages(self.sheets_of(pdf), pages_of(table))
 
     def test_two_tables_are_two_jobs(self):
-        queue, device = self.default_pdf_queue("A4")
+        queue, device = self.new_pdf_queue("A4", default=True)
         result = self.print_run(cups.TWO_TABLES)
         self.assertRun(result, self.screen().printer_cycle().printer_cycle().bytes())
         jobs = self.scheduler.job_ids(queue, "all")
         self.assertEqual(len(jobs), 2, jobs)
         self.wait_completed(queue, jobs, timeout=60)
         # The file: device keeps the second job's PDF.
-        self.assertSheetsArePages(self.sheets_of(self.pdf_of(device)),
+        self.assertSheetsArePages(self.sheets_of(self.pdf_at(device)),
                                   pages_of(e.table_bytes(20, 30, 2, self.notices)))
 
     def test_no_default_printer(self):
@@ -155,7 +123,7 @@ class DefaultPrinterTest(cups.CupsCase):
                        e.system_line("file not found") + PRN_NOT_FOUND, e.STATUS_NOT_FOUND)
 
     def test_a_job_the_printer_refuses_is_a_close_error(self):
-        queue, device = self.default_pdf_queue("A4")
+        queue, device = self.new_pdf_queue("A4", default=True)
         self.scheduler.checked("cupsreject", queue)
         self.addCleanup(self.scheduler.checked, "cupsaccept", queue)
         result = self.print_run(cups.ONE_TABLE)
@@ -167,7 +135,7 @@ class DefaultPrinterTest(cups.CupsCase):
         self.assertEqual(self.scheduler.job_ids(queue, "all"), [])
 
     def test_control_c_abandons_the_job(self):
-        queue, device = self.default_pdf_queue("A4")
+        queue, device = self.new_pdf_queue("A4", default=True)
         proc = subprocess.Popen(e.command(), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, env=self.scheduler.env())
         self.addCleanup(proc.kill)
