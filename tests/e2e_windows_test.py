@@ -122,16 +122,25 @@ class DefaultPrinterTest(cups.PdfPrinterCase):
         self.assertRun(result, self.screen().questions().bytes(),
                        e.system_line("file not found") + PRN_NOT_FOUND, e.STATUS_NOT_FOUND)
 
-    def test_a_job_the_printer_refuses_is_a_close_error(self):
+    def test_a_job_the_printer_refuses_ends_the_run_with_its_report(self):
+        # Wine asks the queue when the job starts or when it ends: a refusal
+        # at the start is the open's report for the printer, before the
+        # paper prompt; at the end it is report 28, after the table.
         queue, device = self.new_pdf_queue("A4", default=True)
         self.scheduler.checked("cupsreject", queue)
         self.addCleanup(self.scheduler.checked, "cupsaccept", queue)
         result = self.print_run(cups.ONE_TABLE)
-        self.assertEqual(result.stdout, self.screen().questions().paper().bytes())
-        # The system's words on one line, then report 28.
-        self.assertRegex(result.stderr, rb"^quavex: [^\r\n]+\r\n"
-                         + re.escape(cups.CLOSE_ERROR_REPORT) + rb"$")
-        self.assertEqual(result.status, e.STATUS_CLOSE_ERROR)
+        if result.stdout == self.screen().questions().bytes():
+            match = re.fullmatch(rb"quavex: [^\r\n]+\r\n"
+                                 rb"quavex: severe \((\d+)\): [^\r\n]+, unit 9, file PRN\r\n",
+                                 result.stderr)
+            self.assertIsNotNone(match, result.stderr)
+            self.assertEqual(result.status, int(match.group(1)) & 0xFF)
+        else:
+            self.assertEqual(result.stdout, self.screen().questions().paper().bytes())
+            self.assertRegex(result.stderr, rb"^quavex: [^\r\n]+\r\n"
+                             + re.escape(cups.CLOSE_ERROR_REPORT) + rb"$")
+            self.assertEqual(result.status, e.STATUS_CLOSE_ERROR)
         self.assertEqual(self.scheduler.job_ids(queue, "all"), [])
 
     def test_control_c_abandons_the_job(self):
