@@ -1,4 +1,4 @@
 #include "dialogue/dialogue_loop.h"
 #include "runtime/run_frame.h"
 
-int main(int argc, char** argv) { runtime::StartRun(dialogue::DialogueLoop, argc, argv); }
+int main(int argc, char** argv) { runtime::StartRun(dialogue::MainRoutine, argc, argv); }

@@ -41,7 +41,7 @@ endfunction()
 # to the Linux program's bytes.
 add_wine_python_tests(
   "MORV_BINARY=$<TARGET_FILE:morvandelquistor>;MORV_BUILD_DIR=${MORV_LINUX_TOOLS_DIR}"
-  e2e_dialogue_test e2e_runtime_test e2e_fault_paths_test e2e_windows_test)
+  e2e_dialogue_test e2e_runtime_test e2e_fault_paths_test e2e_windows_test e2e_options_test)
 
 # The Windows archives of `make windows-package`, this build's and the 32-bit
 # build's (its preset's folder beside this one); the 64-bit program is run

@@ -3,9 +3,12 @@
 #include <cstdint>
 #include <initializer_list>
 #include <span>
+#include <string>
 #include <string_view>
+#include <variant>
 
 #include "dialogue/dialogue_texts.h"
+#include "dialogue/one_table.h"
 #include "records/field_reader.h"
 #include "runtime/run_frame.h"
 #include "table/layouts.h"
@@ -173,5 +176,14 @@ std::string JobTitle(float tmin, float tmax, std::int32_t pitch_number) {
 }
 
 void DialogueLoop(runtime::Frame& frame) { Dialogue(frame).Run(); }
+
+void MainRoutine(runtime::Frame& frame, const runtime::CommandLine& command_line) {
+  if (command_line.kind != runtime::CommandLine::Kind::kTable) DialogueLoop(frame);
+  std::variant<TableRequest, std::string> request = CheckTableOptions(command_line.table);
+  if (std::string* mistake = std::get_if<std::string>(&request)) {
+    frame.CommandLineMistake(*mistake);
+  }
+  OneTable(frame, std::get<TableRequest>(request));
+}
 
 }  // namespace dialogue

@@ -6,12 +6,17 @@
 #include <cstdint>
 #include <string>
 
+#include "runtime/command_line.h"
 #include "runtime/frame.h"
 
 namespace dialogue {
 
 // Runs cycles until the user chooses the end; never returns.
 void DialogueLoop(runtime::Frame& frame);
+
+// The program's main routine: the one table that the command line asks for
+// (dialogue/one_table.h), or else the dialogue.
+void MainRoutine(runtime::Frame& frame, const runtime::CommandLine& command_line);
 
 // Whether a bound can make a table: finite, with a truncation toward zero
 // that fits a 32-bit signed integer.

@@ -207,6 +207,10 @@ class Os {
 // when the console's output code page is not 932.
 bool ConsoleNeedsUnicode();
 
+// Whether the system's language for its user interface is Japanese, where
+// the system has one (Windows); nothing on POSIX, where the locale says.
+std::optional<bool> InterfaceIsJapanese();
+
 // The real OS of this platform; lives for the whole run.
 Os& SystemOs();
 

@@ -532,6 +532,8 @@ void OnProcessorException(int sig) {
 
 }  // namespace
 
+std::optional<bool> InterfaceIsJapanese() { return std::nullopt; }
+
 bool ConsoleNeedsUnicode() {
   if (setlocale(LC_CTYPE, "") == nullptr) return false;
   const char* codeset = nl_langinfo(CODESET);

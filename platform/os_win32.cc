@@ -551,6 +551,10 @@ class Win32Os final : public PlatformOs<Win32Os> {
 
 bool ConsoleNeedsUnicode() { return GetConsoleOutputCP() != kShiftJis; }
 
+std::optional<bool> InterfaceIsJapanese() {
+  return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE;
+}
+
 // Shift-JIS to UTF-16, one character at a time, so that a byte that does not
 // convert shows as "?" and the rest still converts.
 void ShiftJisToUnicode(std::string_view in, UnicodeText* out) {

@@ -218,7 +218,8 @@ void Frame::Join(Channel& channel) {
   channels_used_.store(true);
 }
 
-void Frame::OpenChannel(int number, std::string_view requested, std::string_view job_title) {
+void Frame::OpenChannel(int number, std::string_view requested, std::string_view job_title,
+                        records::CarriageControl carriage) {
   Channel& channel = FindChannel(number);
   if (channel.connected) {
     Release(channel);
@@ -228,7 +229,7 @@ void Frame::OpenChannel(int number, std::string_view requested, std::string_view
   if (records::Failure failure = Connect(channel, name, false, true, job_title)) {
     FailOpen(channel, name, failure);
   }
-  channel.carriage = records::CarriageControl::kAsa;
+  channel.carriage = carriage;
   Join(channel);
   Release(channel);
 }

@@ -41,6 +41,9 @@ class Frame {
   // One record from character items, on a channel with list carriage control.
   void FreeWrite(int channel, std::span<const std::string_view> items);
   void LaidOutWrite(int channel, records::Layout layout, std::span<const records::Item> items);
+  // Whole lines that end with their own line ends, as they are, in one
+  // write, on a channel with list carriage control (which adds none here).
+  void WriteLines(int channel, std::string_view lines);
   // Answer reads on the keyboard (channel 5): no failure, or the failure as a
   // status (-1, 22, 38, 39, 64) with the OS error behind it; never a report.
   records::Failure AnswerRead(records::Layout layout, std::int32_t* target);
@@ -53,10 +56,12 @@ class Frame {
   // Whether the keyboard (channel 5) is a terminal; connects it if needed.
   bool KeyboardIsTerminal();
 
-  // Opens the report channel (ASA carriage control, blanks null, status
-  // unknown) on a device name: "CON", "PRN", ... Returns only on success.
-  // A print spooler takes `job_title` as the title of the table's job.
-  void OpenChannel(int channel, std::string_view name, std::string_view job_title = {});
+  // Opens the report channel (ASA carriage control unless `carriage` says
+  // otherwise, blanks null, status unknown) on a device name: "CON", "PRN",
+  // ... Returns only on success. A print spooler takes `job_title` as the
+  // title of the table's job.
+  void OpenChannel(int channel, std::string_view name, std::string_view job_title = {},
+                   records::CarriageControl carriage = records::CarriageControl::kAsa);
   void CloseChannel(int channel);
 
   // --- Ends of the run. ---
@@ -75,6 +80,10 @@ class Frame {
   // A report that belongs to no channel (201, 200): the report line, then for
   // a severe one the closing and the end of the run.
   void PlainReport(int number, std::string_view word = {});
+  // A mistake in the values of the command line's table, found where the
+  // table is made: its line (runtime/command_line.h) on the standard error
+  // stream, then the end of the run with kCommandLineMistakeStatus.
+  [[noreturn]] void CommandLineMistake(std::string_view line);
   // A processor exception (157, 165, 168), from signal context: the report
   // line and the closing with the OS calls that are safe there (a printer
   // command is not waited for), then the end of the run.

@@ -1,4 +1,5 @@
 // The frame's statements: the writes and reads of records on channels.
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -49,6 +50,22 @@ void Frame::FreeWrite(int number, std::span<const std::string_view> items) {
   if (records::Failure failure = records::LaidOutWrite(writer, layout, items)) {
     ReportFailure(failure, channel);
   }
+  Release(channel);
+}
+
+void Frame::WriteLines(int number, std::string_view lines) {
+  Channel& channel = ForWrite(number);
+  records::RecordWriter writer(os_, channel.handle, channel.carriage, channel.link->line,
+                               channel.buffer);
+  writer.BeginRecord();
+  char* out = writer.buffer().Take(lines.size());
+  records::Failure failure{records::kRecordOverflow, 0};
+  if (out != nullptr) {
+    std::copy(lines.begin(), lines.end(), out);
+    writer.buffer().MarkNoAdvance();  // the lines' own ends, no other
+    failure = writer.EndRecord();
+  }
+  if (failure) ReportFailure(failure, channel);
   Release(channel);
 }
 

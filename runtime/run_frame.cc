@@ -50,8 +50,17 @@ bool ConsoleWantsUnicode(platform::Os& os, std::optional<bool> setting) {
 
 void StartRun(MainRoutine main_routine, int argc, const char* const* argv) {
   platform::Os& os = platform::SystemOs();
-  if (std::optional<std::string_view> answer = CommandLineAnswer(argc, argv)) {
-    platform::ExitProcess(WriteCommandLineAnswer(os, *answer));
+  const CommandLine command_line = ReadCommandLine(argc, argv, UserReadsJapanese(os));
+  if (command_line.kind == CommandLine::Kind::kMistake) {
+    platform::ExitProcess(WriteCommandLineMistake(os, command_line.text));
+  }
+  if (command_line.kind == CommandLine::Kind::kAnswer) {
+    // Rendered as the dialogue is: the Japanese help is Shift-JIS.
+    const platform::Handle output = os.StandardHandle(platform::StandardStream::kOutput);
+    if (ConsoleWantsUnicode(os, ReadRunSettings(os).console_unicode)) {
+      os.RenderShiftJisAsUnicode(output);
+    }
+    platform::ExitProcess(WriteCommandLineAnswer(os, command_line.text));
   }
   static Frame frame(os, platform::ExitProcess, ReadRunSettings(os));
   const RunSettings& settings = frame.settings();
@@ -74,7 +83,7 @@ void StartRun(MainRoutine main_routine, int argc, const char* const* argv) {
   if (!settings.ignore_exceptions) {
     platform::CatchProcessorExceptions(OnProcessorException);
   }
-  main_routine(frame);
+  main_routine(frame, command_line);
   frame.ExitClosing();
   platform::ExitProcess(0);
 }

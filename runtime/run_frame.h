@@ -5,16 +5,19 @@
 #include <optional>
 #include <string>
 
+#include "runtime/command_line.h"
 #include "runtime/frame.h"
 
 namespace runtime {
 
-using MainRoutine = void (*)(Frame& frame);
+// The program's main routine, given what the command line asks for: the
+// dialogue, or a table.
+using MainRoutine = void (*)(Frame& frame, const CommandLine& command_line);
 
-// Sets up the run on the real OS and calls `main_routine`, which ends the run
+// Reads the command line (runtime/command_line.h): the help and the version
+// are answered and a mistake is told, each in place of the run. Else sets up
+// the run on the real OS and calls `main_routine`, which ends the run
 // itself; should it return, every channel is closed and the status is 0.
-// The command line is ignored but for --help and --version, which are
-// answered on the standard output instead (runtime/command_line.h).
 [[noreturn]] void StartRun(MainRoutine main_routine, int argc, const char* const* argv);
 
 // Whether the Shift-JIS console output is shown as Unicode: the setting

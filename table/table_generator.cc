@@ -72,6 +72,18 @@ void ColumnPressures(const BlockTemperatures& celsius, std::size_t count,
             std::numeric_limits<float>::infinity());
 }
 
+// The ten column temperatures of row m (from 0) of a table from `tmin`: the
+// row's base, binary32(tmin + m x row step) formed in binary64, then each
+// column's binary32(base + step), each rounded once.
+[[gnu::always_inline]] inline void FormColumns(const TableKind& kind, float tmin, std::int64_t m,
+                                               float* celsius) {
+  const float base = static_cast<float>(
+      static_cast<double>(tmin) + static_cast<double>(m) * static_cast<double>(kind.row_step));
+  for (std::size_t i = 0; i < kColumns; ++i) {
+    celsius[i] = static_cast<float>(static_cast<double>(base) + (*kind.steps)[i]);
+  }
+}
+
 // Truncation toward zero; the caller has made sure the value fits.
 std::int64_t WholeDegrees(float bound) {
   if (std::isnan(bound)) return INT32_MIN;
@@ -103,14 +115,7 @@ std::int64_t TableRowCount(float tmin, float tmax, std::int32_t pitch_number) {
   for (std::int64_t first = 0; first < rows; first += kBlockRows) {
     const std::int64_t block_rows = std::min(kBlockRows, rows - first);
     for (std::int64_t r = 0; r < block_rows; ++r) {
-      const std::int64_t m = first + r;
-      const float base = static_cast<float>(
-          static_cast<double>(tmin) + static_cast<double>(m) * static_cast<double>(kind.row_step));
-      for (std::size_t i = 0; i < kColumns; ++i) {
-        // Each column temperature is rounded once, to binary32.
-        celsius[static_cast<std::size_t>(r) * kColumns + i] =
-            static_cast<float>(static_cast<double>(base) + (*kind.steps)[i]);
-      }
+      FormColumns(kind, tmin, first + r, &celsius[static_cast<std::size_t>(r) * kColumns]);
     }
     ColumnPressures(celsius, static_cast<std::size_t>(block_rows) * kColumns, pressures);
 
@@ -133,6 +138,24 @@ std::int64_t TableRowCount(float tmin, float tmax, std::int32_t pitch_number) {
     }
   }
   sink.Write(PageEject, {});
+}
+
+void TableValues(ValueSink& sink, float tmin, float tmax, std::int32_t pitch_number) {
+  const TableKind kind = KindOf(pitch_number);
+  const std::int64_t rows = TableRowCount(tmin, tmax, pitch_number);
+  BlockTemperatures celsius;
+  BlockTemperatures pressures;
+  for (std::int64_t first = 0; first < rows; first += kBlockRows) {
+    const auto block_rows = static_cast<std::size_t>(std::min(kBlockRows, rows - first));
+    for (std::size_t r = 0; r < block_rows; ++r) {
+      FormColumns(kind, tmin, first + static_cast<std::int64_t>(r), &celsius[r * kColumns]);
+    }
+    SaturationPressures(celsius.data(), pressures.data(), block_rows * kColumns);
+    for (std::size_t r = 0; r < block_rows; ++r) {
+      sink.Row(std::span<const float>(&celsius[r * kColumns], kColumns),
+               std::span<const float>(&pressures[r * kColumns], kColumns));
+    }
+  }
 }
 
 }  // namespace table

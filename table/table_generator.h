@@ -32,6 +32,23 @@ inline constexpr float kTooWideFrom = 0x1.6773eep+7f;
 // the row count and labels are formed in 64 bits so that nothing wraps around.
 void TableGenerator(ReportSink& sink, float tmin, float tmax, std::int32_t pitch_number);
 
+// A table's values, row by row: the ten column temperatures as the table
+// forms them and their saturation pressures.
+class ValueSink {
+ public:
+  virtual void Row(std::span<const float> celsius, std::span<const float> pascals) = 0;
+
+ protected:
+  ~ValueSink() = default;
+};
+
+// The values of the table that TableGenerator writes for these bounds and
+// pitch number (same requirements), row by row in its order, each pressure
+// SaturationPressure's, the last row whole. Unlike the table, which shows the
+// pressures from kTooWideFrom on as asterisks without computing them, every
+// pressure is computed.
+void TableValues(ValueSink& sink, float tmin, float tmax, std::int32_t pitch_number);
+
 // The number of rows TableGenerator writes for these bounds (same
 // requirements): (imax - imin) / d + 1 with imin, imax the bounds truncated
 // toward zero and d = 1, 10 or 100 by the pitch number, all in 64 bits; zero

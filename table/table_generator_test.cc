@@ -31,12 +31,14 @@
 #include "table/layouts.h"
 #include "table/saturation_pressure.h"
 #include "tests/fake_os.h"
+#include "tests/test_support.h"
 
 namespace table {
 namespace {
 
 using records::Item;
 using records::Layout;
+using testing_support::Bits;
 
 // Which layout constant a write used.
 enum class Kind { kHeader01, kHeader1, kHeader10, kTenths, kUnits, kBlank, kEject, kOther };
@@ -521,6 +523,54 @@ TEST(TableGeneratorTest, FortyOneRowsPutTheLastAloneUnderTheSecondHeader) {
   e.RowAt(40, 40.0f, kUnits);
   e.Eject();  // no blank line before it
   ExpectTable(actual, e);
+}
+
+// TableValues gives the rows of the table: the column temperatures as the
+// table forms them and, for every one of them, SaturationPressure's value,
+// also where the table shows asterisks without computing it; the pressures
+// that the table edits are the same values.
+TEST(TableValuesTest, TheTablesColumnsAndEveryPressure) {
+  class Rows final : public ValueSink {
+   public:
+    void Row(std::span<const float> celsius, std::span<const float> pascals) override {
+      ASSERT_EQ(celsius.size(), 10u);
+      ASSERT_EQ(pascals.size(), 10u);
+      rows.emplace_back(celsius.begin(), celsius.end());
+      pressures.emplace_back(pascals.begin(), pascals.end());
+    }
+    std::vector<std::vector<float>> rows;
+    std::vector<std::vector<float>> pressures;
+  };
+  const std::tuple<float, float, std::int32_t> tables[] = {
+      {-10.5f, 50.3f, 1}, {170.0f, 300.0f, 2}, {-5.0f, 300.0f, 3}, {20.5f, 21.0f, 1}};
+  for (const auto& [tmin, tmax, pitch] : tables) {
+    SCOPED_TRACE(::testing::Message() << tmin << " to " << tmax << ", pitch " << pitch);
+    Rows values;
+    TableValues(values, tmin, tmax, pitch);
+    ASSERT_EQ(static_cast<std::int64_t>(values.rows.size()), TableRowCount(tmin, tmax, pitch));
+    const double row_step = pitch == 1 ? 1.0 : pitch == 2 ? 10.0 : 100.0;
+    AsaSink table;
+    TableGenerator(table, tmin, tmax, pitch);
+    std::size_t row = 0;
+    for (const AsaSink::Call& call : table.calls) {
+      if (call.kind != Kind::kTenths && call.kind != Kind::kUnits) continue;
+      const auto base =
+          static_cast<float>(static_cast<double>(tmin) + static_cast<double>(row) * row_step);
+      for (int i = 0; i < 10; ++i) {
+        const float t = values.rows[row][static_cast<std::size_t>(i)];
+        const float p = values.pressures[row][static_cast<std::size_t>(i)];
+        EXPECT_EQ(Bits(t), Bits(Column(base, i, pitch))) << row << " " << i;
+        EXPECT_EQ(Bits(p), Bits(SaturationPressure(t))) << t;
+        // The table edits the same pressure, but for a row that starts from
+        // kTooWideFrom on: asterisks, from +inf in its items.
+        const bool skipped = values.rows[row][0] >= kTooWideFrom;
+        const float edited = call.items[1 + static_cast<std::size_t>(i)].real;
+        EXPECT_EQ(Bits(edited), Bits(skipped ? std::numeric_limits<float>::infinity() : p)) << t;
+      }
+      ++row;
+    }
+    EXPECT_EQ(row, values.rows.size());
+  }
 }
 
 // A page printer that the program drives itself takes kSheetLines lines and

@@ -134,7 +134,7 @@ class PackageTest(e.E2ECase):
     def test_help_and_version(self):
         program = os.path.join(self.root, "usr/bin/morvandelquistor")
         for argument, start in (("--version", f"morvandelquistor {project_version()}\n"),
-                                ("--help", "Usage: morvandelquistor [--help | --version]\n")):
+                                ("--help", "Usage: morvandelquistor\n")):
             with self.subTest(argument):
                 done = subprocess.run([program, argument], capture_output=True,
                                       stdin=subprocess.DEVNULL, env=e.base_env(), timeout=30)

@@ -218,12 +218,13 @@ def base_env(**extra):
     return env
 
 
-def run(stdin=b"", env=None, stdout=subprocess.PIPE, timeout=60, cwd=None):
-    """Runs the program with `stdin` bytes on a pipe (or a file object)."""
+def run(stdin=b"", env=None, stdout=subprocess.PIPE, timeout=60, cwd=None, arguments=()):
+    """Runs the program with `stdin` bytes on a pipe (or a file object) and
+    the command line's `arguments`."""
     if env is None:
         env = base_env()
     stdin_arg = subprocess.PIPE if isinstance(stdin, (bytes, bytearray)) else stdin
-    with subprocess.Popen(command(), stdin=stdin_arg, stdout=stdout,
+    with subprocess.Popen(command(*arguments), stdin=stdin_arg, stdout=stdout,
                           stderr=subprocess.PIPE, env=env, cwd=cwd) as proc:
         try:
             out, err = proc.communicate(
