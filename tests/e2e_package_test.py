@@ -121,8 +121,10 @@ class PackageTest(e.E2ECase):
                  open(os.path.join(self.root, name), "rb") as b:
                 self.assertEqual(a.read(), b.read())
 
-    def test_a_plain_configure_needs_no_googletest(self):
-        # The program alone: the tests are the presets' (cmake --preset).
+    def test_a_plain_build_of_the_program_alone_installs_everything(self):
+        # The program alone: no GoogleTest (the tests are the presets', cmake
+        # --preset), and a build of the program's target, as `make` makes it,
+        # is enough for an install, the compressed manual pages included.
         build = self.tmp.join("plain")
         done = subprocess.run(["cmake", "-S", SOURCE_DIR, "-B", build,
                                "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON"],
@@ -130,6 +132,16 @@ class PackageTest(e.E2ECase):
         self.assertEqual(done.returncode, 0, done.stderr.decode())
         with open(os.path.join(build, "CMakeCache.txt")) as f:
             self.assertIn("BUILD_TESTING:BOOL=OFF", f.read())
+        done = subprocess.run(["cmake", "--build", build, "--target", "morvandelquistor",
+                               "-j", str(os.cpu_count() or 1)], capture_output=True, timeout=900)
+        self.assertEqual(done.returncode, 0, done.stderr.decode())
+        prefix = self.tmp.join("prefix")
+        done = subprocess.run(["cmake", "--install", build, "--prefix", prefix],
+                              capture_output=True, timeout=120)
+        self.assertEqual(done.returncode, 0, done.stderr.decode())
+        installed = sorted(os.path.relpath(os.path.join(d, f), prefix)
+                           for d, _, names in os.walk(prefix) for f in names)
+        self.assertEqual(installed, sorted(os.path.relpath(name, "usr") for name in FILES))
 
     def test_help_and_version(self):
         program = os.path.join(self.root, "usr/bin/morvandelquistor")
