@@ -198,7 +198,7 @@ class HelpTest(e.E2ECase):
                     self.assertEqual(unicode.decode("utf-8"), text)
                 self.assertTrue(text.startswith("使い方: morvandelquistor\n"), text[:80])
                 for words in ("--tmin T, --tmax T", "--pitch P", "--print", "--csv",
-                              "QUA_PRINTER", "QUAV6", "実行時報告", "版を表示"):
+                              "QUA_PRINTER", "QUAV6", "実行時エラーメッセージ", "バージョンを表示"):
                     self.assertIn(words, text)
                 self.assertNotEqual(shift_jis, english)
         self.assertEqual(self.help(LC_ALL="C", LANG="ja_JP.UTF-8"), english)  # LC_ALL first

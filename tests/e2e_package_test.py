@@ -174,7 +174,8 @@ class PackageTest(e.E2ECase):
         words = ["QUA_PRINTER", "QUA_CONSOLE_UTF8", "QUAV0", "QUAV5", "QUAV6",
                  "QUA_NOERROR_DIALOGS", "QUA_IGNORE_EXCEPTIONS", "QUA_RUN_FLAWED_PENTIUM",
                  "quavex: severe (29): file not found, unit 9, file PRN",
-                 "lp -s -o cpi=11 -t", "--help", "--version",
+                 "lp -s -o cpi=11 -t", "--help", "--version", "--tmin", "--pitch", "--csv",
+                 "temperature_degC,pressure_Pa", "#NUM!", "12345678901",
                  # what the program does where a reader could guess otherwise
                  "101419.105093.", "2147483584", "-2147483648", "1d1", "-0.5"]
         cases = [
