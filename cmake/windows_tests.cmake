@@ -43,6 +43,11 @@ add_wine_python_tests(
   "MORV_BINARY=$<TARGET_FILE:morvandelquistor>;MORV_BUILD_DIR=${MORV_LINUX_TOOLS_DIR}"
   e2e_dialogue_test e2e_runtime_test e2e_fault_paths_test e2e_windows_test e2e_options_test)
 
+# The printing tests drive CUPS's PDF filters (Ghostscript) and a long print
+# job: alone, so that the tests beside them keep their time limits on two
+# cores.
+set_tests_properties(py_e2e_windows_test PROPERTIES RUN_SERIAL TRUE)
+
 # The Windows archives of `make windows-package`, this build's and the 32-bit
 # build's (its preset's folder beside this one); the 64-bit program is run
 # from its unzipped folder.

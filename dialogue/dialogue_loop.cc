@@ -178,7 +178,10 @@ std::string JobTitle(float tmin, float tmax, std::int32_t pitch_number) {
 void DialogueLoop(runtime::Frame& frame) { Dialogue(frame).Run(); }
 
 void MainRoutine(runtime::Frame& frame, const runtime::CommandLine& command_line) {
-  if (command_line.kind != runtime::CommandLine::Kind::kTable) DialogueLoop(frame);
+  if (command_line.kind != runtime::CommandLine::Kind::kTable) {
+    DialogueLoop(frame);  // never returns
+    return;
+  }
   std::variant<TableRequest, std::string> request = CheckTableOptions(command_line.table);
   if (std::string* mistake = std::get_if<std::string>(&request)) {
     frame.CommandLineMistake(*mistake);

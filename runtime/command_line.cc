@@ -2,7 +2,6 @@
 
 #include <getopt.h>
 
-#include <iterator>
 #include <string>
 #include <vector>
 
