@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#if MORV_X86_VECTORS
 // GCC 12 takes the undefined operand that its own AVX-512 intrinsics pass to
 // the instructions for an uninitialized variable.
 #pragma GCC diagnostic push
@@ -12,8 +13,13 @@
 #pragma GCC diagnostic pop
 
 #include "records/packed_text.h"
+#endif
 
 namespace records {
+
+#if !MORV_X86_VECTORS
+bool CanEditEightAtOnce() { return false; }
+#else
 namespace {
 
 // Every lane x.
@@ -133,5 +139,6 @@ bool CanEditEightAtOnce() {
                           _mm512_permutexvar_epi8(_mm512_load_si512(kLastSeven), text));
   return static_cast<unsigned>(static_cast<__mmask8>(~(common | infinity)));
 }
+#endif  // MORV_X86_VECTORS
 
 }  // namespace records

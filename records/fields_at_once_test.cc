@@ -74,6 +74,7 @@ std::vector<Item> EdgeItems() {
   return items;
 }
 
+#if MORV_X86_VECTORS
 // The fields that EditEightF7 edits of `items` (a multiple of eight) that
 // differ from EditReal's; the first ten are reported.
 long DifferingFields(const std::vector<Item>& items, unsigned decimals) {
@@ -138,10 +139,13 @@ TEST(FieldsAtOnceTest, OnlyTheCommonCaseAndInfinitiesAreDone) {
   EXPECT_EQ(std::string(out + 21, 14), "**************");
 }
 
+#endif  // MORV_X86_VECTORS
+
 TEST(FieldsAtOnceTest, EightInfinitiesAreAsterisks) {
   // A row past the pressures' range: every field asterisks, by either sign,
   // and nothing beyond the 56 bytes.
   const float inf = std::numeric_limits<float>::infinity();
+#if MORV_X86_VECTORS
   if (CanEditEightAtOnce()) {
     Item items[8];
     for (std::size_t i = 0; i < 8; ++i) items[i] = Item::Real(i % 3 == 1 ? -inf : inf);
@@ -149,6 +153,7 @@ TEST(FieldsAtOnceTest, EightInfinitiesAreAsterisks) {
     EXPECT_EQ(EditEightF7(items, 1, out.data()), 0u);
     EXPECT_EQ(out, std::string(56, '*') + std::string(8, '#'));
   }
+#endif
   // Through the walk, whichever way the processor edits.
   const CodedLayout row = Encode({F(7, 0).Times(10)});
   const std::vector<Item> items(10, Item::Real(inf));

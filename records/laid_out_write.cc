@@ -42,8 +42,9 @@ void EditField(Code code, const Item& item, std::size_t width, unsigned decimals
 template <unsigned kDecimals>
 void EditF7Fields(const Item* items, std::size_t count, char* out) {
   constexpr std::size_t kWidth = 7;
-  static const bool kEightAtOnce = CanEditEightAtOnce();
   std::size_t j = 0;
+#if MORV_X86_VECTORS
+  static const bool kEightAtOnce = CanEditEightAtOnce();
   if (kEightAtOnce) {
     for (; j + 8 <= count; j += 8) {
       // The fields left undone, one by one.
@@ -54,6 +55,7 @@ void EditF7Fields(const Item* items, std::size_t count, char* out) {
       }
     }
   }
+#endif
   for (; j < count; ++j) EditField(Code::kReal, items[j], kWidth, kDecimals, out + j * kWidth);
 }
 

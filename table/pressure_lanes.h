@@ -7,7 +7,11 @@
 // are called only from code of their own set.
 #pragma once
 
+#include "records/vector_paths.h"
+
+#if MORV_X86_VECTORS
 #include <immintrin.h>
+#endif
 
 #include <bit>
 #include <cstddef>
@@ -52,6 +56,7 @@ struct ScalarLanes {
   static unsigned Bits(Mask a) { return a ? 1u : 0u; }
 };
 
+#if MORV_X86_VECTORS
 // AVX2: four binary64 lanes; a comparison gives a mask of lanes.
 struct Avx2Lanes {
   static constexpr int kLanes = 4;
@@ -138,5 +143,6 @@ struct Avx512Lanes {
   LANES unsigned Bits(Mask a) { return a; }
 #undef LANES
 };
+#endif  // MORV_X86_VECTORS
 
 }  // namespace table::detail

@@ -25,8 +25,10 @@
 namespace table {
 namespace {
 
+#if MORV_X86_VECTORS
 using detail::Avx2Lanes;
 using detail::Avx512Lanes;
+#endif
 using detail::PressuresOfGroup;
 using detail::ScalarLanes;
 
@@ -66,6 +68,7 @@ template <typename L, int kGroups>
   }
 }
 
+#if MORV_X86_VECTORS
 // Any number of temperatures, batch by batch.
 template <typename L, int kGroups>
 [[gnu::always_inline]] inline void PressuresInBatches(const float* celsius, float* pressures,
@@ -86,6 +89,7 @@ template <typename L, int kGroups>
                                                                 std::size_t count) {
   PressuresInBatches<Avx512Lanes, 2>(celsius, pressures, count);
 }
+#endif  // MORV_X86_VECTORS
 
 }  // namespace
 
@@ -106,21 +110,18 @@ float SaturationPressure(float celsius) {
   return LibraryPressure(celsius);
 }
 
-// The 32-bit builds (i686) take the one-by-one way only: run under an
-// emulator's AVX2 processor, their vector way gave wrong pressures for all but
-// the first group of each batch, where the 64-bit build's was right, and no
-// 32-bit processor with AVX2 was at hand to tell the emulator's fault from the
-// code's. The one-by-one way is the same on every build by construction.
+// The vector ways where the build has them (records/vector_paths.h) and the
+// processor too.
 bool Supports(PressurePath path) {
-#if defined(__i386__)
-  constexpr bool kVectorWays = false;
-#else
-  constexpr bool kVectorWays = true;
-#endif
   switch (path) {
     case PressurePath::kOneByOne: return true;
-    case PressurePath::kAvx2: return kVectorWays && __builtin_cpu_supports("avx2");
-    case PressurePath::kAvx512: return kVectorWays && __builtin_cpu_supports("avx512f");
+#if MORV_X86_VECTORS
+    case PressurePath::kAvx2: return __builtin_cpu_supports("avx2");
+    case PressurePath::kAvx512: return __builtin_cpu_supports("avx512f");
+#else
+    case PressurePath::kAvx2:
+    case PressurePath::kAvx512: return false;
+#endif
   }
   return false;
 }
@@ -131,8 +132,13 @@ void SaturationPressuresBy(PressurePath path, const float* celsius, float* press
     case PressurePath::kOneByOne:
       for (std::size_t i = 0; i < count; ++i) pressures[i] = SaturationPressure(celsius[i]);
       return;
+#if MORV_X86_VECTORS
     case PressurePath::kAvx2: return PressuresByAvx2(celsius, pressures, count);
     case PressurePath::kAvx512: return PressuresByAvx512(celsius, pressures, count);
+#else
+    case PressurePath::kAvx2:
+    case PressurePath::kAvx512: break;  // not in this build: Supports says so
+#endif
   }
 }
 

@@ -32,8 +32,8 @@ void SaturationPressures(const float* celsius, float* pressures, std::size_t cou
 // the widest the processor has; every way gives the same results.
 enum class PressurePath { kOneByOne, kAvx2, kAvx512 };
 
-// Whether this processor has the instructions of `path` and this build takes
-// that way (the 32-bit builds take the one-by-one way only).
+// Whether this processor has the instructions of `path` and this build has
+// that way (the vector ways are x86-64's: records/vector_paths.h).
 bool Supports(PressurePath path);
 
 // SaturationPressures by `path`, which the processor must support; for the

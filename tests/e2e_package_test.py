@@ -214,5 +214,52 @@ class PackageTest(e.E2ECase):
                 self.assertEqual(done.stdout.decode().strip(), os.path.join(self.root, page))
 
 
+class Arm64PackageTest(e.E2ECase):
+    """The arm64 package of `make package-arm64` (the AArch64 cross build):
+    its architecture, its files, and its program, run under qemu's user-mode
+    emulator, printing a table."""
+
+    QEMU = shutil.which("qemu-aarch64-static")
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        found = glob.glob(os.path.join(SOURCE_DIR, "build-aarch64", "morvandelquistor_*_arm64.deb"))
+        if len(found) != 1 or cls.QEMU is None:
+            if os.environ.get("MORV_REQUIRE_PACKAGE"):
+                raise AssertionError("no arm64 package or no qemu: run `make package-arm64` first")
+            raise unittest.SkipTest("no arm64 package (make package-arm64 builds it)")
+        cls.package = found[0]
+        cls.root = tempfile.mkdtemp(prefix="morv-package-arm64-")
+        subprocess.run(["dpkg-deb", "-x", cls.package, cls.root], check=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        if getattr(cls, "root", None):
+            shutil.rmtree(cls.root, ignore_errors=True)
+
+    def test_architecture_and_files(self):
+        self.assertEqual(os.path.basename(self.package),
+                         f"morvandelquistor_{project_version()}_arm64.deb")
+        fields = subprocess.run(["dpkg-deb", "-f", self.package, "Architecture", "Depends"],
+                                capture_output=True, text=True, check=True).stdout
+        self.assertEqual(fields, "Architecture: arm64\nDepends: libc6 (>= 2.36)\n")
+        installed = sorted(os.path.relpath(os.path.join(d, f), self.root)
+                           for d, _, names in os.walk(self.root) for f in names)
+        self.assertEqual(installed, sorted(FILES))
+        with open(os.path.join(self.root, "usr/bin/morvandelquistor"), "rb") as f:
+            elf = f.read(20)
+        self.assertEqual(elf[:4], b"\x7fELF")
+        self.assertEqual(int.from_bytes(elf[18:20], "little"), 183)  # EM_AARCH64
+
+    def test_the_program_prints_a_table_under_qemu(self):
+        program = os.path.join(self.root, "usr/bin/morvandelquistor")
+        done = subprocess.run([self.QEMU, "-L", "/usr/aarch64-linux-gnu", program],
+                              input=e.answers("2", "0", "100", "2", "2"), capture_output=True,
+                              env=e.base_env(), timeout=120)
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        self.assertEqual(done.stdout, self.screen().screen_cycle(0, 100, 2).bytes())
+
+
 if __name__ == "__main__":
     unittest.main()

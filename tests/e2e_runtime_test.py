@@ -24,6 +24,7 @@ class PrinterDeviceTest(e.E2ECase):
                        e.system_line("path not found") + PRN_NOT_FOUND, e.STATUS_NOT_FOUND)
 
     @e.posix_only("the spooler's lp stands for the printer on Linux only")
+    @e.commands_natively()
     def test_no_lp_on_path(self):
         # QUA_PRINTER unset: the spooler's `lp`, which an empty PATH cannot find.
         empty = self.tmp.join("empty-bin")
@@ -34,6 +35,7 @@ class PrinterDeviceTest(e.E2ECase):
                        ENOENT_LINE + PRN_NOT_FOUND, e.STATUS_NOT_FOUND)
 
     @e.posix_only("the spooler's lp stands for the printer on Linux only")
+    @e.commands_natively()
     def test_empty_setting_is_lp_too(self):
         empty = self.tmp.join("empty-bin")
         os.mkdir(empty)
@@ -42,6 +44,7 @@ class PrinterDeviceTest(e.E2ECase):
         self.assertRun(result, self.screen().questions().bytes(),
                        ENOENT_LINE + PRN_NOT_FOUND, e.STATUS_NOT_FOUND)
 
+    @e.commands_natively()
     def test_printer_command_not_found(self):
         env = e.base_env(QUA_PRINTER="|/nonexistent/printer-command -x")
         result = e.run(answers("1", "0", "1", "3", "", "2"), env=env)
@@ -92,6 +95,7 @@ class PrinterDeviceTest(e.E2ECase):
             for tmin, tmax, pitch, step in ((0, 1, 3, "10.0"), (20, 30, 2, "1.0")))
         self.assertEqual(jobs_read, expected)
 
+    @e.commands_natively()
     def test_command_printer_receives_the_table(self):
         out = self.tmp.join("printed")
         env = e.base_env(QUA_PRINTER=f"|{e.PRINTER_STAND_IN} {out}")
@@ -99,6 +103,7 @@ class PrinterDeviceTest(e.E2ECase):
         self.assertRun(result, self.screen().printer_cycle().bytes())
         self.assertEqual(self.read(out), e.table_bytes(0, 100, 2, self.notices))
 
+    @e.commands_natively()
     def test_command_printer_gets_the_table_and_speaks_on_our_standard_error(self):
         # On Windows the command is started without the console, its
         # standard handles given: the table still reaches it, and its
@@ -109,6 +114,7 @@ class PrinterDeviceTest(e.E2ECase):
         self.assertRun(result, self.screen().printer_cycle().bytes(), b"printed\n")
         self.assertEqual(self.read(out), e.table_bytes(0, 100, 2, self.notices))
 
+    @e.commands_natively()
     def test_cat_as_printer_writes_the_table_before_the_end_menu(self):
         # The command's output goes where ours goes; the close waits for it.
         env = e.base_env(QUA_PRINTER=f"|{e.PRINTER_STAND_IN} --echo")
@@ -117,6 +123,7 @@ class PrinterDeviceTest(e.E2ECase):
                     .raw(e.table_bytes(0, 100, 2, self.notices)).end_menu().bytes())
         self.assertRun(result, expected)
 
+    @e.commands_natively()
     def test_printer_command_failing_is_a_close_error(self):
         env = e.base_env(QUA_PRINTER=f"|{e.PRINTER_STAND_IN} --exit 3")
         result = e.run(answers("1", "0", "1", "3", "", "2"), env=env)
@@ -124,6 +131,7 @@ class PrinterDeviceTest(e.E2ECase):
                        report_line('severe (28): CLOSE error, unit 9, file "Unknown"'),
                        e.STATUS_CLOSE_ERROR)
 
+    @e.commands_natively()
     def test_nothing_printed_before_the_paper_line(self):
         out = self.tmp.join("printed")
         env = e.base_env(QUA_PRINTER=f"|{e.PRINTER_STAND_IN} {out}")

@@ -96,6 +96,18 @@ def posix_only(reason):
     return unittest.skipIf(WINDOWS, reason)
 
 
+# The program run by qemu's user-mode emulator (the AArch64 build): there
+# posix_spawn does not report a program that cannot be started (seen: a
+# missing printer command gives a broken pipe, not report 29), so the tests of
+# printer commands run on the native builds.
+EMULATED = any(os.path.basename(word).startswith("qemu-") for word in RUNNER)
+
+
+def commands_natively(reason="printer commands are started as the system starts them "
+                             "natively only, not under qemu's user-mode emulator"):
+    return unittest.skipIf(EMULATED, reason)
+
+
 # Exit statuses as a POSIX parent sees them: the low 8 bits of the code.
 STATUS_EOF = 0xC0000018 & 0xFF          # report 24
 STATUS_CLOSE_ERROR = 0xC000001C & 0xFF  # report 28
