@@ -40,16 +40,25 @@ def find_package():
     return found[0] if len(found) == 1 else None
 
 
-class PackageTest(e.E2ECase):
+class UnpackedPackageCase(e.E2ECase):
+    """A package, found by `find` and unpacked into a scratch root (dpkg -x)
+    for the class's tests; missing, a failure under MORV_REQUIRE_PACKAGE,
+    else a skip with `MISSING`."""
+
+    MISSING = ""
+
+    @staticmethod
+    def find():
+        return None
 
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.package = find_package()
+        cls.package = cls.find()
         if cls.package is None:
             if os.environ.get("MORV_REQUIRE_PACKAGE"):
-                raise AssertionError("no package in build/: run `make package` first")
-            raise unittest.SkipTest("no package in build/ (make package builds it)")
+                raise AssertionError(cls.MISSING)
+            raise unittest.SkipTest(cls.MISSING)
         cls.root = tempfile.mkdtemp(prefix="morv-package-")
         subprocess.run(["dpkg-deb", "-x", cls.package, cls.root], check=True)
 
@@ -57,6 +66,12 @@ class PackageTest(e.E2ECase):
     def tearDownClass(cls):
         if getattr(cls, "root", None):
             shutil.rmtree(cls.root, ignore_errors=True)
+
+
+class PackageTest(UnpackedPackageCase):
+
+    MISSING = "no package in build/ (make package builds it)"
+    find = staticmethod(find_package)
 
     def field(self, name):
         done = subprocess.run(["dpkg-deb", "-f", self.package, name], capture_output=True,
@@ -214,29 +229,18 @@ class PackageTest(e.E2ECase):
                 self.assertEqual(done.stdout.decode().strip(), os.path.join(self.root, page))
 
 
-class Arm64PackageTest(e.E2ECase):
+class Arm64PackageTest(UnpackedPackageCase):
     """The arm64 package of `make package-arm64` (the AArch64 cross build):
     its architecture, its files, and its program, run under qemu's user-mode
     emulator, printing a table."""
 
+    MISSING = "no arm64 package in build-aarch64/ or no qemu (make package-arm64)"
     QEMU = shutil.which("qemu-aarch64-static")
 
     @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
+    def find(cls):
         found = glob.glob(os.path.join(SOURCE_DIR, "build-aarch64", "morvandelquistor_*_arm64.deb"))
-        if len(found) != 1 or cls.QEMU is None:
-            if os.environ.get("MORV_REQUIRE_PACKAGE"):
-                raise AssertionError("no arm64 package or no qemu: run `make package-arm64` first")
-            raise unittest.SkipTest("no arm64 package (make package-arm64 builds it)")
-        cls.package = found[0]
-        cls.root = tempfile.mkdtemp(prefix="morv-package-arm64-")
-        subprocess.run(["dpkg-deb", "-x", cls.package, cls.root], check=True)
-
-    @classmethod
-    def tearDownClass(cls):
-        if getattr(cls, "root", None):
-            shutil.rmtree(cls.root, ignore_errors=True)
+        return found[0] if len(found) == 1 and cls.QEMU is not None else None
 
     def test_architecture_and_files(self):
         self.assertEqual(os.path.basename(self.package),
