@@ -163,7 +163,7 @@ class Os {
   virtual OpenOutcome OpenPrinter(const PrinterSetting& printer, bool read_only,
                                   std::string_view job_title) = 0;
   // Opens the console by its name, for a process without a standard output
-  // (on POSIX the controlling terminal, on Windows "CON").
+  // (on POSIX the controlling terminal, on Windows "CONOUT$").
   virtual OpenOutcome OpenConsole(bool read_only) = 0;
   // Opens the file that run-time reports are appended to (created when
   // missing). Safe at a processor exception: `path` is a full path made

@@ -212,7 +212,8 @@ bool ControlSignalArrived() {
 // leaves thread-cancellation mode around it once the control thread runs; this
 // program never cancels a thread) nor its syscall() (one more call and return
 // for a table's every record; a return just after a system call comes back
-// costs, on these machines, more than the call) stands in between.
+// is mispredicted, about 8 ns on the x86-64 machine of docs/performance.md,
+// more than the call) stands in between.
 inline ssize_t WriteCall(Handle handle, const char* data, std::size_t size) {
 #if defined(__x86_64__) && defined(__linux__)
   long result;

@@ -4,10 +4,11 @@
 //
 // WideUnsigned is the compiler's unsigned __int128 where it has one (x86-64),
 // so that the code there is what the compiler makes of the built-in type.
-// Elsewhere (32-bit targets such as i686) it is TwoWordUnsigned: two 64-bit
-// words with just the operations those files use, wrapping modulo 2^128 like
-// the built-in type. Defining MORV_PORTABLE_WIDE_UNSIGNED selects
-// TwoWordUnsigned everywhere, to test it in place of the built-in type.
+// Elsewhere (the 32-bit builds) it is TwoWordUnsigned: two 64-bit words with
+// just the operations those files use, wrapping modulo 2^128 like the
+// built-in type. The i686 build runs the field code on it, and
+// wide_unsigned_test.cc tests it against the built-in type on every build
+// that has one.
 #pragma once
 
 #include <compare>
@@ -99,7 +100,7 @@ class TwoWordUnsigned {
   std::uint64_t low_ = 0;
 };
 
-#if defined(__SIZEOF_INT128__) && !defined(MORV_PORTABLE_WIDE_UNSIGNED)
+#if defined(__SIZEOF_INT128__)
 using WideUnsigned = unsigned __int128;
 #else
 using WideUnsigned = TwoWordUnsigned;

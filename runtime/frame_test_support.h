@@ -67,8 +67,6 @@ constexpr std::uint32_t kStatus41 = 0xC0000029u;
 constexpr std::uint32_t kStatus47 = 0xC000002Fu;
 constexpr std::uint32_t kStatus157 = 0xC000009Du;
 
-// The first handle the fake hands out for an open.
-
 // ASA records of the table: "TABLE" after a blank control byte, a page eject,
 // and a record left open ("$"). On channel 6 a prompt with no advance.
 constexpr records::CodedLayout kAsaLine = Encode({Lit(" TABLE")});
