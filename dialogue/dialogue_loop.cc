@@ -10,6 +10,7 @@
 #include "dialogue/dialogue_texts.h"
 #include "dialogue/one_table.h"
 #include "records/field_reader.h"
+#include "runtime/device_names.h"
 #include "runtime/run_frame.h"
 #include "table/layouts.h"
 #include "table/table_generator.h"
@@ -129,13 +130,14 @@ class Dialogue {
   int OpenReportChannel(std::int32_t destination, float tmin, float tmax,
                         std::int32_t pitch_number) {
     if (destination == 1) {
-      frame_.OpenChannel(kPrinterChannel, "PRN", JobTitle(tmin, tmax, pitch_number));
+      frame_.OpenChannel(kPrinterChannel, runtime::NameOf(runtime::Device::kPrinter),
+                         JobTitle(tmin, tmax, pitch_number));
       EmptyLine();
       Prompt(PromptPaper);
       frame_.PauseRead();
       return kPrinterChannel;
     }
-    frame_.OpenChannel(kConsoleChannel, "CON");
+    frame_.OpenChannel(kConsoleChannel, runtime::NameOf(runtime::Device::kConsole));
     EraseScreen();
     return kConsoleChannel;
   }

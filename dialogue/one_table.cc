@@ -6,6 +6,7 @@
 
 #include "dialogue/dialogue_loop.h"
 #include "records/field_conversion.h"
+#include "runtime/device_names.h"
 #include "runtime/run_frame.h"
 #include "table/csv_table.h"
 #include "table/table_generator.h"
@@ -86,11 +87,13 @@ void OneTable(runtime::Frame& frame, const TableRequest& request) {
   runtime::DivisionCheck(frame);
   const int channel = request.print ? kPrinterChannel : kConsoleChannel;
   if (request.print) {
-    frame.OpenChannel(channel, "PRN", JobTitle(request.tmin, request.tmax, request.pitch_number));
+    frame.OpenChannel(channel, runtime::NameOf(runtime::Device::kPrinter),
+                      JobTitle(request.tmin, request.tmax, request.pitch_number));
   } else if (request.csv) {
-    frame.OpenChannel(channel, "CON", {}, records::CarriageControl::kList);
+    frame.OpenChannel(channel, runtime::NameOf(runtime::Device::kConsole), {},
+                      records::CarriageControl::kList);
   } else {
-    frame.OpenChannel(channel, "CON");
+    frame.OpenChannel(channel, runtime::NameOf(runtime::Device::kConsole));
   }
   ChannelSink sink(frame, channel);
   if (request.csv) {
