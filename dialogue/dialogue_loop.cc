@@ -7,6 +7,7 @@
 #include <string_view>
 #include <variant>
 
+#include "dialogue/channel_sink.h"
 #include "dialogue/dialogue_texts.h"
 #include "dialogue/one_table.h"
 #include "records/field_reader.h"
@@ -21,19 +22,6 @@ namespace {
 using runtime::kConsoleChannel;
 using runtime::kPrinterChannel;
 using runtime::kScreenChannel;
-
-// The table's records as laid-out writes on the report channel.
-class ChannelSink final : public table::ReportSink {
- public:
-  ChannelSink(runtime::Frame& frame, int channel) : frame_(frame), channel_(channel) {}
-  void Write(records::Layout layout, std::span<const records::Item> items) override {
-    frame_.LaidOutWrite(channel_, layout, items);
-  }
-
- private:
-  runtime::Frame& frame_;
-  int channel_;
-};
 
 class Dialogue {
  public:

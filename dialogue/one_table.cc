@@ -4,6 +4,7 @@
 #include <span>
 #include <string_view>
 
+#include "dialogue/channel_sink.h"
 #include "dialogue/dialogue_loop.h"
 #include "records/field_conversion.h"
 #include "runtime/device_names.h"
@@ -45,20 +46,6 @@ std::int32_t PitchNumber(std::string_view value) {
   if (value == "10" || value == "10.0") return 3;
   return 0;
 }
-
-// The report channel's table, or its CSV, as blocks of lines.
-class ChannelSink final : public table::ReportSink, public table::LineSink {
- public:
-  ChannelSink(runtime::Frame& frame, int channel) : frame_(frame), channel_(channel) {}
-  void Write(records::Layout layout, std::span<const records::Item> items) override {
-    frame_.LaidOutWrite(channel_, layout, items);
-  }
-  void WriteLines(std::string_view lines) override { frame_.WriteLines(channel_, lines); }
-
- private:
-  runtime::Frame& frame_;
-  int channel_;
-};
 
 }  // namespace
 

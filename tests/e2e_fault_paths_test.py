@@ -18,7 +18,6 @@ import e2e_support as e
 from e2e_support import CONTROL_C, answers, report_line
 
 CONTROL_C_LINE = CONTROL_C + b"\r\n"
-LONG_TABLE = ("0", "999999", "1")  # 1,000,000 rows at pitch 0.1
 
 
 def without(*closed):
@@ -68,7 +67,7 @@ class InterruptionTest(FaultCase):
         for delay, reading in cases:
             with self.subTest(delay=delay, reading=reading):
                 proc = self.start(e.base_env(), stderr=subprocess.STDOUT)
-                proc.stdin.write(answers("2", *LONG_TABLE))
+                proc.stdin.write(answers("2", *e.LONG_TABLE))
                 proc.stdin.flush()
                 out = e.PipeReader(proc.stdout)
                 self.assertTrue(out.until(b"\r\n   1   ", timeout=30), bytes(out.data[-200:]))
@@ -97,7 +96,7 @@ class InterruptionTest(FaultCase):
             with self.subTest(grown=grown):
                 printer = self.tmp.join(f"printer-{grown}")
                 proc = self.start(e.base_env(QUA_PRINTER=printer))
-                proc.stdin.write(answers("1", *LONG_TABLE, ""))
+                proc.stdin.write(answers("1", *e.LONG_TABLE, ""))
                 proc.stdin.flush()
                 self.assertTrue(e.wait_for(lambda: os.path.exists(printer)
                                          and os.path.getsize(printer) >= grown, timeout=30))
@@ -120,7 +119,7 @@ class StuckStreamTest(FaultCase):
         # in flight, the report and the owed LF are each given up after about
         # a second, and the run ends with control-C's status.
         proc = self.start(e.base_env(), stderr=subprocess.STDOUT)
-        proc.stdin.write(answers("2", *LONG_TABLE))
+        proc.stdin.write(answers("2", *e.LONG_TABLE))
         proc.stdin.flush()
         time.sleep(1.5)  # the pipe fills and the table's write blocks
         status = self.status_after(proc, signal.SIGINT, 15,
@@ -145,7 +144,7 @@ class BoundedEndTest(FaultCase):
             resource.setrlimit(resource.RLIMIT_NPROC, (1, 1))
 
         for what, lines in (("at a prompt", answers("2")),
-                            ("during a table", answers("2", *LONG_TABLE))):
+                            ("during a table", answers("2", *e.LONG_TABLE))):
             with self.subTest(what):
                 proc = subprocess.Popen(e.command(), stdin=subprocess.PIPE,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE,

@@ -108,6 +108,11 @@ def commands_natively(reason="printer commands are started as the system starts 
     return unittest.skipIf(EMULATED, reason)
 
 
+# A table long enough to be interrupted while it is written: 1,000,000 rows
+# at pitch 0.1 (25,000 pages).
+LONG_TABLE = ("0", "999999", "1")
+
+
 # Exit statuses as a POSIX parent sees them: the low 8 bits of the code.
 STATUS_EOF = 0xC0000018 & 0xFF          # report 24
 STATUS_CLOSE_ERROR = 0xC000001C & 0xFF  # report 28

@@ -29,7 +29,6 @@ import e2e_cups_test as cups
 import e2e_support as e
 from e2e_support import PRN_NOT_FOUND, answers, report_line
 
-LONG_TABLE = ("0", "999999", "1")  # 1,000,000 rows at pitch 0.1: 25,000 sheets
 
 
 def pages_of(table):
@@ -148,7 +147,7 @@ class DefaultPrinterTest(cups.PdfPrinterCase):
         proc = subprocess.Popen(e.command(), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, env=self.scheduler.env())
         self.addCleanup(proc.kill)
-        proc.stdin.write(answers("1", *LONG_TABLE, ""))
+        proc.stdin.write(answers("1", *e.LONG_TABLE, ""))
         proc.stdin.flush()
         expected = self.screen().questions().paper().bytes()
         self.assertEqual(e.read_until(proc.stdout, expected, timeout=30), expected)
