@@ -6,34 +6,45 @@
 namespace runtime {
 namespace {
 
-constexpr CatalogueEntry Entry(Severity severity, std::uint16_t number, std::string_view text) {
-  return {ReportCode(severity, number), text};
+// A catalogue entry for one of the named report numbers of reports.h.
+constexpr CatalogueEntry Entry(Severity severity, int number, std::string_view text) {
+  if (number < 0 || number > 0xFFFF) throw "a report number fits 16 bits";
+  return {ReportCode(severity, static_cast<std::uint16_t>(number)), text};
 }
 
 constexpr Severity S = Severity::kSevere;
 
 constexpr CatalogueEntry kCatalogue[] = {
-    Entry(S, 9, "permission to access file denied, unit %d, file %s"),
-    Entry(S, 10, "cannot overwrite existing file, unit %d, file %s"),
-    Entry(S, 22, "input record too long, unit %d, file %s"),
-    Entry(S, 24, "end-of-file during read, unit %d, file %s"),
-    Entry(S, 28, "CLOSE error, unit %d, file %s"),
-    Entry(S, 29, "file not found, unit %d, file %s"),
-    Entry(S, 30, "open failure, unit %d, file %s"),
-    Entry(S, 38, "error during write, unit %d, file %s"),
-    Entry(S, 39, "error during read, unit %d, file %s"),
-    Entry(S, 41, "insufficient virtual memory"),
-    Entry(S, 42, "no such device, unit %d, file %s"),
-    Entry(S, 43, "file name specification error, unit %d, file %s"),
-    Entry(S, 47, "write to READONLY file, unit %d, file %s"),
-    Entry(S, 64, "input conversion error, unit %d, file %s"),
-    Entry(S, 66, "output statement overflows record, unit %d, file %s"),
-    Entry(S, 157, "Program Exception - access violation"),
-    Entry(S, 165, "Program Exception - arithmetic exception"),
-    Entry(S, 168, "Program Exception - illegal instruction"),
-    Entry(Severity::kError, 200, "program aborting due to %s event"),
-    Entry(S, 201, "Intel Pentium fdiv flaw detected, please update the processor"),
+    Entry(S, kPermissionDenied, "permission to access file denied, unit %d, file %s"),
+    Entry(S, kCannotOverwrite, "cannot overwrite existing file, unit %d, file %s"),
+    Entry(S, kInputRecordTooLong, "input record too long, unit %d, file %s"),
+    Entry(S, kEndOfFileDuringRead, "end-of-file during read, unit %d, file %s"),
+    Entry(S, kCloseError, "CLOSE error, unit %d, file %s"),
+    Entry(S, kFileNotFound, "file not found, unit %d, file %s"),
+    Entry(S, kOpenFailure, "open failure, unit %d, file %s"),
+    Entry(S, kErrorDuringWrite, "error during write, unit %d, file %s"),
+    Entry(S, kErrorDuringRead, "error during read, unit %d, file %s"),
+    Entry(S, kInsufficientMemory, "insufficient virtual memory"),
+    Entry(S, kNoSuchDevice, "no such device, unit %d, file %s"),
+    Entry(S, kFileNameError, "file name specification error, unit %d, file %s"),
+    Entry(S, kWriteToReadOnly, "write to READONLY file, unit %d, file %s"),
+    Entry(S, kInputConversionError, "input conversion error, unit %d, file %s"),
+    Entry(S, kRecordOverflow, "output statement overflows record, unit %d, file %s"),
+    Entry(S, kAccessViolation, "Program Exception - access violation"),
+    Entry(S, kArithmeticException, "Program Exception - arithmetic exception"),
+    Entry(S, kIllegalInstruction, "Program Exception - illegal instruction"),
+    Entry(Severity::kError, kProgramAborting, "program aborting due to %s event"),
+    Entry(S, kDivisionFlaw, "Intel Pentium fdiv flaw detected, please update the processor"),
 };
+
+// Ascending, so that no number is catalogued twice.
+constexpr bool Ascending() {
+  for (std::size_t i = 1; i < std::size(kCatalogue); ++i) {
+    if (kCatalogue[i - 1].code.number() >= kCatalogue[i].code.number()) return false;
+  }
+  return true;
+}
+static_assert(Ascending(), "the catalogue lists each report number once, in ascending order");
 
 std::string_view SeverityWord(Severity severity) {
   switch (severity) {

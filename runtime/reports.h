@@ -32,8 +32,9 @@ class ReportCode {
   std::uint32_t value_;
 };
 
-// Report numbers. Those that a record or read operation fails with are the
-// record engine's (records/failure.h).
+// Report numbers, each written here once (the catalogue in reports.cc names
+// them). Those that a record or read operation fails with are the record
+// engine's (records/failure.h).
 inline constexpr int kPermissionDenied = 9;
 inline constexpr int kCannotOverwrite = 10;
 using records::kInputRecordTooLong;
@@ -47,6 +48,7 @@ inline constexpr int kInsufficientMemory = 41;
 inline constexpr int kNoSuchDevice = 42;
 inline constexpr int kFileNameError = 43;
 inline constexpr int kWriteToReadOnly = 47;
+using records::kInputConversionError;
 using records::kRecordOverflow;
 inline constexpr int kAccessViolation = 157;
 inline constexpr int kArithmeticException = 165;
