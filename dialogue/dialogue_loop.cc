@@ -40,7 +40,7 @@ class Dialogue {
   void Say(std::string_view text) { Say({text}); }
   void EmptyLine() { Say({}); }
   void Prompt(records::Layout prompt) { frame_.LaidOutWrite(kScreenChannel, prompt, {}); }
-  void EraseScreen() { Say({kEscape, kEraseScreen}); }
+  void EraseScreen() { Say(kScreenErase); }
 
   // A failed answer read comes back to be asked again, except where the input
   // has ended for good: a keyboard that is no terminal (a file or a pipe)

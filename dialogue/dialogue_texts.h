@@ -5,13 +5,14 @@
 
 #include <string_view>
 
+#include "platform/erase_rendering.h"
 #include "records/layout.h"
 
 namespace dialogue {
 
-// ESC and "[2J": erases the screen on an ECMA-48 terminal.
-inline constexpr std::string_view kEscape = "\x1b";
-inline constexpr std::string_view kEraseScreen = "[2J";
+// The screen erase (ESC [2J), the very bytes that the platform homes on a
+// console (platform/erase_rendering.h).
+using platform::kScreenErase;
 
 inline constexpr std::string_view kTitle = "Morvandelquistor (Ver.1.10)";
 // What the table holds (40 bytes).

@@ -7,8 +7,11 @@
 
 namespace platform {
 
+// ESC [2J: erases the screen on an ECMA-48 terminal. The program's one
+// screen erase: the dialogue writes these very bytes.
 inline constexpr std::string_view kScreenErase = "\x1b[2J";
-inline constexpr std::string_view kHomeAndScreenErase = "\x1b[H\x1b[2J";
+// ESC [H: moves the cursor home.
+inline constexpr std::string_view kCursorHome = "\x1b[H";
 
 // `text` with every screen erase preceded by the cursor's move home; built in
 // `scratch` (reused, so no allocation once grown) when there is one to change.
@@ -16,7 +19,7 @@ inline std::string_view HomeEveryErase(std::string_view text, std::string* scrat
   if (text.find(kScreenErase) == std::string_view::npos) return text;
   scratch->clear();
   for (std::size_t at; (at = text.find(kScreenErase)) != std::string_view::npos;) {
-    scratch->append(text.substr(0, at)).append(kHomeAndScreenErase);
+    scratch->append(text.substr(0, at)).append(kCursorHome).append(kScreenErase);
     text.remove_prefix(at + kScreenErase.size());
   }
   scratch->append(text);
