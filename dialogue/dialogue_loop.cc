@@ -14,6 +14,7 @@
 #include "runtime/device_names.h"
 #include "runtime/run_frame.h"
 #include "table/layouts.h"
+#include "table/pitch.h"
 #include "table/table_generator.h"
 
 namespace dialogue {
@@ -112,7 +113,7 @@ class Dialogue {
   std::int32_t AskPitch() {
     for (std::string_view line : kPitchMenu) Say(line);
     EmptyLine();
-    return AskChoice(PromptPitch, kReenterPitch, 1, 3);
+    return AskChoice(PromptPitch, kReenterPitch, 1, table::kPitchCount);
   }
 
   int OpenReportChannel(std::int32_t destination, float tmin, float tmax,
@@ -159,10 +160,9 @@ bool BoundIsUsable(float bound) {
 }
 
 std::string JobTitle(float tmin, float tmax, std::int32_t pitch_number) {
-  constexpr std::string_view kPitches[] = {"0.1", "1.0", "10.0"};
   auto whole = [](float bound) { return std::to_string(static_cast<std::int32_t>(bound)); };
   return "morvandelquistor " + whole(tmin) + " to " + whole(tmax) + " deg C, pitch " +
-         std::string(kPitches[pitch_number - 1]);
+         std::string(table::PitchOf(pitch_number).label);
 }
 
 void DialogueLoop(runtime::Frame& frame) { Dialogue(frame).Run(); }

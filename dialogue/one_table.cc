@@ -10,6 +10,7 @@
 #include "runtime/device_names.h"
 #include "runtime/run_frame.h"
 #include "table/csv_table.h"
+#include "table/pitch.h"
 #include "table/table_generator.h"
 
 namespace dialogue {
@@ -40,10 +41,14 @@ std::string NoTemperature(std::string_view option, std::string_view value) {
                               "from -2147483648 to below 2147483648");
 }
 
+// The number of a pitch said as its label (0.1, 1.0, 10.0) or, for a whole
+// pitch, without the ".0" (1, 10); 0 for anything else.
 std::int32_t PitchNumber(std::string_view value) {
-  if (value == "0.1") return 1;
-  if (value == "1" || value == "1.0") return 2;
-  if (value == "10" || value == "10.0") return 3;
+  for (std::int32_t number = 1; number <= table::kPitchCount; ++number) {
+    const std::string_view label = table::PitchOf(number).label;
+    if (value == label) return number;
+    if (label.ends_with(".0") && value == label.substr(0, label.size() - 2)) return number;
+  }
   return 0;
 }
 

@@ -64,6 +64,8 @@ TEST(CheckTableOptionsTest, MistakesAreNamedNotCut) {
       {"0", "1", "2", "--pitch \"2\" is no pitch: 0.1, 1 or 10"},  // the dialogue's menu number
       {"0", "1", ".1", "--pitch \".1\" is no pitch: 0.1, 1 or 10"},
       {"0", "1", "", "--pitch \"\" is no pitch: 0.1, 1 or 10"},
+      {"0", "1", "0", "--pitch \"0\" is no pitch: 0.1, 1 or 10"},  // only a whole pitch drops ".0"
+      {"0", "1", "1.00", "--pitch \"1.00\" is no pitch: 0.1, 1 or 10"},
   };
   for (const auto& c : cases) {
     const auto checked = CheckTableOptions({c.tmin, c.tmax, c.pitch, false, false});

@@ -27,9 +27,10 @@ class ReportSink {
 inline constexpr float kTooWideFrom = 0x1.6773eep+7f;
 
 // Writes the whole table for the bounds and the pitch number (1: columns
-// 0.1 degree apart, 2: 1 degree, 3: 10 degrees; no other). Requires tmin <
-// tmax, or a NaN bound, and bounds whose truncations toward zero fit 32 bits;
-// the row count and labels are formed in 64 bits so that nothing wraps around.
+// 0.1 degree apart, 2: 1 degree, 3: 10 degrees; no other: table/pitch.h).
+// Requires tmin < tmax, or a NaN bound, and bounds whose truncations toward
+// zero fit 32 bits; the row count and labels are formed in 64 bits so that
+// nothing wraps around.
 void TableGenerator(ReportSink& sink, float tmin, float tmax, std::int32_t pitch_number);
 
 // A table's values, row by row: the ten column temperatures as the table
