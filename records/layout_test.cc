@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -171,99 +173,65 @@ std::vector<Seen> Walk(Layout layout) {
   return seen;
 }
 
+// What one item of a walk should show: its code, and those of its fields
+// that are given.
+struct Shown {
+  Code code;
+  std::optional<std::string> text = std::nullopt;
+  std::optional<std::uint32_t> word16 = std::nullopt;
+  std::optional<std::uint32_t> repeat = std::nullopt;
+  std::optional<std::uint32_t> width = std::nullopt;
+  std::optional<unsigned> decimals = std::nullopt;
+  std::optional<std::size_t> offset = std::nullopt;
+};
+
+// A field of an item as the cursor showed it, against the value wanted,
+// when one is.
+template <typename T>
+void ExpectIfGiven(const char* field, const T& seen, const std::optional<T>& want) {
+  if (want) {
+    EXPECT_EQ(seen, *want) << field;
+  }
+}
+
 TEST(LayoutCursorTest, ReadsBackWhatEncodeWrote) {
   CodedLayout layout = Encode({Lit(" "), I(4), X(2), F(7, 1).Times(10), Lit("abcde"), Group(3),
                                Lit(""), I(2).Times(4), EndGroup(), Slash(5), NoAdvance(), BN(),
                                Lit("\x82\xA0xyz"), X(700), F(10, 0)});
+  const Shown shown[] = {
+      {.code = Code::kBegin},
+      {.code = Code::kLiteral, .text = " ", .offset = 4},
+      {.code = Code::kInteger, .repeat = 1, .width = 4, .decimals = 0, .offset = 12},
+      {.code = Code::kSkip, .repeat = 1, .width = 2 /* n of nX is in word 2 */, .offset = 24},
+      {.code = Code::kReal, .repeat = 10, .width = 7, .decimals = 1, .offset = 36},
+      {.code = Code::kLiteral, .text = "abcde", .offset = 48},
+      {.code = Code::kGroupBegin, .word16 = 3, .offset = 60},
+      {.code = Code::kLiteral, .text = "", .offset = 64},
+      {.code = Code::kInteger, .repeat = 4, .width = 2, .offset = 68},
+      {.code = Code::kGroupEnd},
+      {.code = Code::kSlash, .word16 = 5},
+      {.code = Code::kNoAdvance},
+      {.code = Code::kBlankNull},
+      {.code = Code::kLiteral, .text = "\x82\xA0xyz"},
+      {.code = Code::kSkip, .width = 700},
+      {.code = Code::kReal, .repeat = 1, .width = 10, .decimals = 0},
+      // The end item is the layout's last word.
+      {.code = Code::kEnd, .offset = layout.bytes().size() - 4},
+  };
   std::vector<Seen> seen = Walk(layout);
   ASSERT_EQ(seen.size(), 17u);
-  std::size_t i = 0;
-  auto next = [&]() -> const Seen& { return seen.at(i++); };
-
-  EXPECT_EQ(next().code, Code::kBegin);
-  {
-    const Seen& s = next();
-    EXPECT_EQ(s.code, Code::kLiteral);
-    EXPECT_EQ(s.text, " ");
-    EXPECT_EQ(s.offset, 4u);
-  }
-  {
-    const Seen& s = next();
-    EXPECT_EQ(s.code, Code::kInteger);
-    EXPECT_EQ(s.repeat, 1u);
-    EXPECT_EQ(s.width, 4u);
-    EXPECT_EQ(s.decimals, 0u);
-    EXPECT_EQ(s.offset, 12u);
-  }
-  {
-    const Seen& s = next();
-    EXPECT_EQ(s.code, Code::kSkip);
-    EXPECT_EQ(s.repeat, 1u);
-    EXPECT_EQ(s.width, 2u);  // n of nX is in word 2
-    EXPECT_EQ(s.offset, 24u);
-  }
-  {
-    const Seen& s = next();
-    EXPECT_EQ(s.code, Code::kReal);
-    EXPECT_EQ(s.repeat, 10u);
-    EXPECT_EQ(s.width, 7u);
-    EXPECT_EQ(s.decimals, 1u);
-    EXPECT_EQ(s.offset, 36u);
-  }
-  {
-    const Seen& s = next();
-    EXPECT_EQ(s.code, Code::kLiteral);
-    EXPECT_EQ(s.text, "abcde");
-    EXPECT_EQ(s.offset, 48u);
-  }
-  {
-    const Seen& s = next();
-    EXPECT_EQ(s.code, Code::kGroupBegin);
-    EXPECT_EQ(s.word16, 3u);
-    EXPECT_EQ(s.offset, 60u);
-  }
-  {
-    const Seen& s = next();
-    EXPECT_EQ(s.code, Code::kLiteral);
-    EXPECT_EQ(s.text, "");
-    EXPECT_EQ(s.offset, 64u);
-  }
-  {
-    const Seen& s = next();
-    EXPECT_EQ(s.code, Code::kInteger);
-    EXPECT_EQ(s.repeat, 4u);
-    EXPECT_EQ(s.width, 2u);
-    EXPECT_EQ(s.offset, 68u);
-  }
-  EXPECT_EQ(next().code, Code::kGroupEnd);
-  {
-    const Seen& s = next();
-    EXPECT_EQ(s.code, Code::kSlash);
-    EXPECT_EQ(s.word16, 5u);
-  }
-  EXPECT_EQ(next().code, Code::kNoAdvance);
-  EXPECT_EQ(next().code, Code::kBlankNull);
-  {
-    const Seen& s = next();
-    EXPECT_EQ(s.code, Code::kLiteral);
-    EXPECT_EQ(s.text, "\x82\xA0xyz");
-  }
-  {
-    const Seen& s = next();
-    EXPECT_EQ(s.code, Code::kSkip);
-    EXPECT_EQ(s.width, 700u);
-  }
-  {
-    const Seen& s = next();
-    EXPECT_EQ(s.code, Code::kReal);
-    EXPECT_EQ(s.repeat, 1u);
-    EXPECT_EQ(s.width, 10u);
-    EXPECT_EQ(s.decimals, 0u);
-  }
-  {
-    const Seen& s = next();
-    EXPECT_EQ(s.code, Code::kEnd);
-    EXPECT_EQ(s.offset + 4, layout.bytes().size());
+  ASSERT_EQ(std::size(shown), seen.size());
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE("item " + std::to_string(i));
+    const Seen& s = seen[i];
+    const Shown& want = shown[i];
+    EXPECT_EQ(s.code, want.code);
+    ExpectIfGiven("text", s.text, want.text);
+    ExpectIfGiven("word16", s.word16, want.word16);
+    ExpectIfGiven("repeat", s.repeat, want.repeat);
+    ExpectIfGiven("width", s.width, want.width);
+    ExpectIfGiven("decimals", s.decimals, want.decimals);
+    ExpectIfGiven("offset", s.offset, want.offset);
   }
 }
 
