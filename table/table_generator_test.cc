@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <limits>
 #include <span>
@@ -278,6 +279,48 @@ void ExpectTable(const std::string& actual, Expected& expected) {
   EXPECT_EQ(actual, expected.Close());
 }
 
+// A row of a table of one page: its label, the temperature of its first
+// column and the layout it is written with.
+struct PageRow {
+  std::int64_t label;
+  float base;
+  Row layout;
+};
+
+// Runs the table from `tmin` to `tmax` into `sink` and checks that it is one
+// page, the header, `rows` and the eject, byte for byte, and that its
+// structure read back is `skeleton`. Returns the channel's bytes.
+std::string ExpectOnePage(AsaSink& sink, float tmin, float tmax, int pitch_number,
+                          std::initializer_list<PageRow> rows, const std::string& skeleton) {
+  TableGenerator(sink, tmin, tmax, pitch_number);
+  const std::string actual = sink.Close();
+  Expected e(pitch_number);
+  e.Header();
+  for (const PageRow& row : rows) e.RowAt(row.label, row.base, row.layout);
+  e.Eject();
+  ExpectTable(actual, e);
+  EXPECT_EQ(Skeleton(actual), skeleton);
+  return actual;
+}
+
+// A row's write carries the pressures of its ten column temperatures, from
+// `base` on.
+void ExpectRowPressures(const AsaSink::Call& call, float base, int pitch_number) {
+  ASSERT_EQ(call.items.size(), 11u);
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(call.items[1 + static_cast<std::size_t>(i)].real,
+              SaturationPressure(Column(base, i, pitch_number)))
+        << "column " << i;
+  }
+}
+
+// The pressures of a row's first and last columns, at the temperatures given.
+void ExpectFirstAndLastPressures(const AsaSink::Call& call, float first, float last) {
+  ASSERT_EQ(call.items.size(), 11u);
+  EXPECT_EQ(call.items[1].real, SaturationPressure(first));
+  EXPECT_EQ(call.items[10].real, SaturationPressure(last));
+}
+
 // ---------------------------------------------------------------------------
 // The edge cases of table generation.
 
@@ -386,26 +429,17 @@ TEST(TableGeneratorTest, EveryColumnTemperatureIsRoundedOnceFromTheRealTmin) {
 
 TEST(TableGeneratorTest, TwoRowsAtPitchNumber3) {
   AsaSink sink;
-  TableGenerator(sink, 0.0f, 100.0f, 3);
-  const std::string actual = sink.Close();
-  Expected e(3);
-  e.Header();
-  e.RowAt(0, 0.0f, kTenths);
-  e.RowAt(100, 100.0f, kUnits);
-  e.Eject();
-  ExpectTable(actual, e);
-  EXPECT_EQ(Skeleton(actual), "H 0t 100u E");
+  const std::string actual = ExpectOnePage(
+      sink, 0.0f, 100.0f, 3, {{0, 0.0f, kTenths}, {100, 100.0f, kUnits}}, "H 0t 100u E");
   // Row 0 holds 0, 10, ..., 90 degrees; row 100 holds 100, 110, ..., 190.
+  // Both rows start below kTooWideFrom, so all their pressures are computed,
+  // those past it too (their fields show asterisks, below).
   ASSERT_EQ(sink.calls.size(), 4u);
   for (int r = 0; r < 2; ++r) {
+    SCOPED_TRACE("row " + std::to_string(100 * r));
     const AsaSink::Call& call = sink.calls[1 + static_cast<std::size_t>(r)];
     EXPECT_EQ(call.items[0].integer, 100 * r);
-    for (int i = 0; i < 10; ++i) {
-      // Both rows start below kTooWideFrom, so all their pressures are
-      // computed, those past it too (their fields show asterisks, below).
-      const float t = static_cast<float>(100 * r + 10 * i);
-      EXPECT_EQ(call.items[1 + static_cast<std::size_t>(i)].real, SaturationPressure(t));
-    }
+    ExpectRowPressures(call, static_cast<float>(100 * r), 3);
   }
   // 180 and 190 degrees are too wide for F7.0 (from about 179.7 on).
   const std::string row100 = RowLine(actual, 100);
@@ -443,47 +477,32 @@ TEST(TableGeneratorTest, RowsStartingFromTheThresholdAreNotComputed) {
 
 TEST(TableGeneratorTest, From20_5To21_0AtPitchNumber1) {
   AsaSink sink;
-  TableGenerator(sink, 20.5f, 21.0f, 1);
-  const std::string actual = sink.Close();
-  Expected e(1);
-  e.Header();
-  e.RowAt(20, 20.5f, kTenths);
-  e.RowAt(21, 21.5f, kTenths);
-  e.Eject();
-  ExpectTable(actual, e);
-  EXPECT_EQ(Skeleton(actual), "H 20t 21t E");
+  ExpectOnePage(sink, 20.5f, 21.0f, 1, {{20, 20.5f, kTenths}, {21, 21.5f, kTenths}}, "H 20t 21t E");
   ASSERT_EQ(sink.calls.size(), 4u);
   // Row 20 holds 20.5 .. 21.4, row 21 holds 21.5 .. 22.4.
-  for (int r = 0; r < 2; ++r) {
-    for (int i = 0; i < 10; ++i) {
-      const float t = static_cast<float>((20.5 + r) + i / 10.0);
-      EXPECT_EQ(
-          sink.calls[1 + static_cast<std::size_t>(r)].items[1 + static_cast<std::size_t>(i)].real,
-          SaturationPressure(t));
-    }
-  }
-  EXPECT_EQ(sink.calls[1].items[1].real, SaturationPressure(20.5f));
-  EXPECT_EQ(sink.calls[1].items[10].real, SaturationPressure(21.4f));
-  EXPECT_EQ(sink.calls[2].items[1].real, SaturationPressure(21.5f));
-  EXPECT_EQ(sink.calls[2].items[10].real, SaturationPressure(22.4f));
+  ExpectRowPressures(sink.calls[1], 20.5f, 1);
+  ExpectRowPressures(sink.calls[2], 21.5f, 1);
+  ExpectFirstAndLastPressures(sink.calls[1], 20.5f, 21.4f);
+  ExpectFirstAndLastPressures(sink.calls[2], 21.5f, 22.4f);
 }
 
 TEST(TableGeneratorTest, FromMinus5_5To5_0AtPitchNumber2) {
   AsaSink sink;
-  TableGenerator(sink, -5.5f, 5.0f, 2);
-  const std::string actual = sink.Close();
-  Expected e(2);
-  e.Header();
-  e.RowAt(-5, -5.5f, kTenths);
-  e.RowAt(5, 4.5f, kTenths);
-  e.Eject();
-  ExpectTable(actual, e);
-  EXPECT_EQ(Skeleton(actual), "H -5t 5t E");
+  ExpectOnePage(sink, -5.5f, 5.0f, 2, {{-5, -5.5f, kTenths}, {5, 4.5f, kTenths}}, "H -5t 5t E");
   ASSERT_EQ(sink.calls.size(), 4u);
-  EXPECT_EQ(sink.calls[1].items[1].real, SaturationPressure(-5.5f));
-  EXPECT_EQ(sink.calls[1].items[10].real, SaturationPressure(3.5f));
-  EXPECT_EQ(sink.calls[2].items[1].real, SaturationPressure(4.5f));
-  EXPECT_EQ(sink.calls[2].items[10].real, SaturationPressure(13.5f));
+  ExpectFirstAndLastPressures(sink.calls[1], -5.5f, 3.5f);
+  ExpectFirstAndLastPressures(sink.calls[2], 4.5f, 13.5f);
+}
+
+// The first page of a table from 0 at pitch number 1: the header, rows 0 to
+// 39 with a blank line after every fifth, and the page eject.
+void FirstPageFrom0(Expected& e) {
+  e.Header();
+  for (int label = 0; label < 40; ++label) {
+    e.RowAt(label, static_cast<float>(label), label < 30 ? kTenths : kUnits);
+    if (label % 5 == 4) e.Blank();
+  }
+  e.Eject();
 }
 
 TEST(TableGeneratorTest, ExactlyFortyRowsEndWithAPageHoldingOnlyAHeader) {
@@ -493,12 +512,7 @@ TEST(TableGeneratorTest, ExactlyFortyRowsEndWithAPageHoldingOnlyAHeader) {
             "20t 21t 22t 23t 24t B 25t 26t 27t 28t 29t B 30u 31u 32u 33u 34u B "
             "35u 36u 37u 38u 39u B E H E");
   Expected e(1);
-  e.Header();
-  for (int label = 0; label < 40; ++label) {
-    e.RowAt(label, static_cast<float>(label), label < 30 ? kTenths : kUnits);
-    if (label % 5 == 4) e.Blank();
-  }
-  e.Eject();
+  FirstPageFrom0(e);
   e.Header();
   e.Eject();
   ExpectTable(actual, e);
@@ -513,12 +527,7 @@ TEST(TableGeneratorTest, FortyOneRowsPutTheLastAloneUnderTheSecondHeader) {
   const std::string skeleton = Skeleton(actual);
   EXPECT_TRUE(EndsWith(skeleton, " 37u 38u 39u B E H 40u E")) << skeleton;
   Expected e(1);
-  e.Header();
-  for (int label = 0; label < 40; ++label) {
-    e.RowAt(label, static_cast<float>(label), label < 30 ? kTenths : kUnits);
-    if (label % 5 == 4) e.Blank();
-  }
-  e.Eject();
+  FirstPageFrom0(e);
   e.Header();
   e.RowAt(40, 40.0f, kUnits);
   e.Eject();  // no blank line before it
@@ -624,20 +633,13 @@ TEST(TableGeneratorTest, EachPageIsOneSheetOfAPagePrinter) {
 
 TEST(TableGeneratorTest, Label29TakesRowTenthsAndLabel30RowUnits) {
   AsaSink sink;
-  TableGenerator(sink, 28.0f, 31.0f, 1);
-  const std::string actual = sink.Close();
-  EXPECT_EQ(Skeleton(actual), "H 28t 29t 30u 31u E");
+  ExpectOnePage(
+      sink, 28.0f, 31.0f, 1,
+      {{28, 28.0f, kTenths}, {29, 29.0f, kTenths}, {30, 30.0f, kUnits}, {31, 31.0f, kUnits}},
+      "H 28t 29t 30u 31u E");
   ASSERT_EQ(sink.calls.size(), 6u);
   EXPECT_EQ(sink.calls[2].kind, Kind::kTenths);
   EXPECT_EQ(sink.calls[3].kind, Kind::kUnits);
-  Expected e(1);
-  e.Header();
-  e.RowAt(28, 28.0f, kTenths);
-  e.RowAt(29, 29.0f, kTenths);
-  e.RowAt(30, 30.0f, kUnits);
-  e.RowAt(31, 31.0f, kUnits);
-  e.Eject();
-  ExpectTable(actual, e);
 }
 
 TEST(TableGeneratorTest, NegativeLabelsTakeRowTenthsAndTheTestIsOnTheLabelAlone) {
@@ -688,14 +690,8 @@ TEST(TableGeneratorTest, Pitch3RowsLabelled10To29UseRowTenthsWithAsterisks) {
   // Row 10 holds 10 .. 100 degrees: 101419.03 Pa at 100 does not fit F7.1.
   {
     AsaSink sink;
-    TableGenerator(sink, 10.0f, 20.0f, 3);
-    const std::string actual = sink.Close();
-    EXPECT_EQ(Skeleton(actual), "H 10t E");
-    Expected e(3);
-    e.Header();
-    e.RowAt(10, 10.0f, kTenths);
-    e.Eject();
-    ExpectTable(actual, e);
+    const std::string actual =
+        ExpectOnePage(sink, 10.0f, 20.0f, 3, {{10, 10.0f, kTenths}}, "H 10t E");
     const std::string row = RowLine(actual, 10);
     EXPECT_EQ(row.size(), 77u);
     EXPECT_EQ(Field(row, 8), F7(SaturationPressure(90.0f), 1)) << "90 degrees fits";
@@ -704,13 +700,9 @@ TEST(TableGeneratorTest, Pitch3RowsLabelled10To29UseRowTenthsWithAsterisks) {
   }
   // Row 29 from 29.5: 109.5 and 119.5 degrees are too wide; 99.5 fits.
   {
-    const std::string actual = RunTable(29.5f, 29.9f, 3);
-    EXPECT_EQ(Skeleton(actual), "H 29t E");
-    Expected e(3);
-    e.Header();
-    e.RowAt(29, 29.5f, kTenths);
-    e.Eject();
-    ExpectTable(actual, e);
+    AsaSink sink;
+    const std::string actual =
+        ExpectOnePage(sink, 29.5f, 29.9f, 3, {{29, 29.5f, kTenths}}, "H 29t E");
     const std::string row = RowLine(actual, 29);
     EXPECT_NE(Field(row, 7), "*******") << "99.5 degrees fits";
     EXPECT_EQ(Field(row, 8), "*******") << "109.5 degrees does not";
