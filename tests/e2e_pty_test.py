@@ -37,6 +37,13 @@ class PtyCase(e.E2ECase):
         self.addCleanup(self.finish, child)
         return child
 
+    def spawn_at_first_prompt(self):
+        """The program as `spawn` starts it, once it waits at the first
+        question (the destination)."""
+        child = self.spawn()
+        child.expect_exact(sj(PROMPT_DESTINATION))
+        return child
+
     @staticmethod
     def finish(child):
         if child.isalive():
@@ -47,6 +54,19 @@ class PtyCase(e.E2ECase):
         """Waits for the prompt, then types the answer and Enter."""
         child.expect_exact(sj(prompt))
         child.send(answer + b"\r")
+
+    def answer_questions(self, child, destination, tmax, pitch):
+        """Answers the questions of one table: `destination`, the lower bound
+        0, the upper bound `tmax` and the pitch number `pitch`."""
+        for prompt, answer in ((PROMPT_DESTINATION, destination), (PROMPT_TMIN, b"0"),
+                               (PROMPT_TMAX, tmax), (PROMPT_PITCH, pitch)):
+            self.typed(child, prompt, answer)
+
+    def up_to_paper_prompt(self, child, tmax, pitch):
+        """Answers the questions of a table on the printer (from 0 to `tmax`
+        at `pitch`) and waits for the paper prompt."""
+        self.answer_questions(child, b"1", tmax, pitch)
+        child.expect_exact(sj(PROMPT_PAPER))
 
     def transcript(self, child):
         return child.logfile_read.getvalue()
@@ -85,10 +105,7 @@ class TypingTest(PtyCase):
 
     def test_example_cycle_whole_transcript(self):
         child = self.spawn()
-        self.typed(child, PROMPT_DESTINATION, b"2")
-        self.typed(child, PROMPT_TMIN, b"0")
-        self.typed(child, PROMPT_TMAX, b"100")
-        self.typed(child, PROMPT_PITCH, b"2")
+        self.answer_questions(child, b"2", b"100", b"2")
         self.typed(child, PROMPT_NEXT, b"2")
         self.assertEqual(self.wait_end(child), (0, None))
         s = self.screen()
@@ -99,11 +116,7 @@ class TypingTest(PtyCase):
     def test_printer_cycle_paper_prompt_waits_for_a_line(self):
         printer = self.tmp.join("printer")
         child = self.spawn(QUA_PRINTER=printer)
-        self.typed(child, PROMPT_DESTINATION, b"1")
-        self.typed(child, PROMPT_TMIN, b"0")
-        self.typed(child, PROMPT_TMAX, b"1")
-        self.typed(child, PROMPT_PITCH, b"3")
-        child.expect_exact(sj(PROMPT_PAPER))
+        self.up_to_paper_prompt(child, b"1", b"3")
         with self.assertRaises(pexpect.TIMEOUT):
             child.expect(b".", timeout=0.5)
         self.assertEqual(os.path.getsize(printer), 0)
@@ -156,8 +169,7 @@ class TerminalEndOfInputTest(PtyCase):
 
     def test_control_z_line_is_an_input_error(self):
         # Byte 26 alone on a line (typed literally after Ctrl-V).
-        child = self.spawn()
-        child.expect_exact(sj(PROMPT_DESTINATION))
+        child = self.spawn_at_first_prompt()
         child.send(b"\x16\x1a\r")
         child.expect_exact(b"^Z\r\n" + tty(self.screen().free(REENTER).destination().bytes()))
         child.send(b"\x03")
@@ -167,10 +179,7 @@ class TerminalEndOfInputTest(PtyCase):
         # The pause read has no error branch: end of input is report 24.
         printer = self.tmp.join("printer")
         child = self.spawn(QUA_PRINTER=printer)
-        for prompt, answer in ((PROMPT_DESTINATION, b"1"), (PROMPT_TMIN, b"0"),
-                               (PROMPT_TMAX, b"1"), (PROMPT_PITCH, b"3")):
-            self.typed(child, prompt, answer)
-        child.expect_exact(sj(PROMPT_PAPER))
+        self.up_to_paper_prompt(child, b"1", b"3")
         child.send(b"\x04")
         child.expect(pexpect.EOF)
         self.assertEqual(child.before, tty(EOF_REPORT))
@@ -202,16 +211,14 @@ class InterruptTest(PtyCase):
 
     def test_ctrl_c_with_a_half_typed_line(self):
         # The line being typed is lost; the report may follow it on its line.
-        child = self.spawn()
-        child.expect_exact(sj(PROMPT_DESTINATION))
+        child = self.spawn_at_first_prompt()
         child.send(b"12")
         child.expect_exact(b"12")
         child.send(b"\x03")
         self.assertEndsWithReport(child, b"^C", CONTROL_C, 0)
 
     def test_ctrl_backslash_is_control_break(self):
-        child = self.spawn()
-        child.expect_exact(sj(PROMPT_DESTINATION))
+        child = self.spawn_at_first_prompt()
         child.send(b"\x1c")
         self.assertEndsWithReport(child, b"^\\", CONTROL_BREAK, 1)
 
@@ -229,8 +236,7 @@ class InterruptTest(PtyCase):
         # terminal would end with report 38 instead).
         statuses = []
         for _ in range(6):
-            child = self.spawn()
-            child.expect_exact(sj(PROMPT_DESTINATION))
+            child = self.spawn_at_first_prompt()
             child.ptyproc.fileobj.close()  # closes the master side only
             deadline = time.monotonic() + 20
             while child.ptyproc.isalive() and time.monotonic() < deadline:
@@ -240,9 +246,7 @@ class InterruptTest(PtyCase):
 
     def test_ctrl_c_in_the_middle_of_a_long_table(self):
         child = self.spawn()
-        for prompt, answer in ((PROMPT_DESTINATION, b"2"), (PROMPT_TMIN, b"0"),
-                               (PROMPT_TMAX, b"999999"), (PROMPT_PITCH, b"1")):
-            self.typed(child, prompt, answer)
+        self.answer_questions(child, b"2", b"999999", b"1")
         child.expect_exact(b"\r\r\n  60  ", timeout=60)  # the table is being written
         child.send(b"\x03")
         child.expect_exact(CONTROL_C + b"\r\r\n", timeout=60)
@@ -255,10 +259,7 @@ class InterruptTest(PtyCase):
     def test_ctrl_c_at_paper_prompt_writes_nothing_to_the_printer(self):
         printer = self.tmp.join("printer")
         child = self.spawn(QUA_PRINTER=printer)
-        for prompt, answer in ((PROMPT_DESTINATION, b"1"), (PROMPT_TMIN, b"0"),
-                               (PROMPT_TMAX, b"100"), (PROMPT_PITCH, b"2")):
-            self.typed(child, prompt, answer)
-        child.expect_exact(sj(PROMPT_PAPER))
+        self.up_to_paper_prompt(child, b"100", b"2")
         child.send(b"\x03")
         self.assertEndsWithReport(child, b"^C", CONTROL_C, 0)
         self.assertTrue(os.path.exists(printer))
@@ -287,10 +288,7 @@ class PrinterCommandGroupTest(PtyCase):
                 os.chmod(command, 0o755)
                 child = self.spawn(QUA_PRINTER=f"|{command} {received}")
                 tmax = b"999999" if during_table else b"1"
-                for prompt, answer in ((PROMPT_DESTINATION, b"1"), (PROMPT_TMIN, b"0"),
-                                       (PROMPT_TMAX, tmax), (PROMPT_PITCH, b"1")):
-                    self.typed(child, prompt, answer)
-                child.expect_exact(sj(PROMPT_PAPER))
+                self.up_to_paper_prompt(child, tmax, b"1")
                 if during_table:
                     child.send(b"\r")
                     child.expect_exact(b"\r\n")  # the Enter's echo
@@ -322,9 +320,8 @@ class PrinterCommandGroupTest(PtyCase):
             f.write('#!/bin/sh\necho "printer: job accepted" >&2\ncat > "$1"\n')
         os.chmod(command, 0o755)
         child = self.spawn(stty="tostop", QUA_PRINTER=f"|{command} {received}")
-        for prompt, answer in ((PROMPT_DESTINATION, b"1"), (PROMPT_TMIN, b"0"),
-                               (PROMPT_TMAX, b"1"), (PROMPT_PITCH, b"3"), (PROMPT_PAPER, b"")):
-            self.typed(child, prompt, answer)
+        self.up_to_paper_prompt(child, b"1", b"3")
+        child.send(b"\r")
         self.typed(child, PROMPT_NEXT, b"2")
         self.assertEqual(self.wait_end(child), (0, None))
         self.assertIn(b"printer: job accepted", self.transcript(child))
