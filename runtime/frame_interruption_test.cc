@@ -2,7 +2,7 @@
 // hand-over between the main thread and the interrupt thread.
 #include <gtest/gtest.h>
 
-#include "runtime/frame_test_support.h"
+#include "tests/frame_test_support.h"
 
 namespace runtime {
 namespace {

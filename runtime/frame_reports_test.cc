@@ -2,7 +2,7 @@
 // what comes before them, and the ends of the run.
 #include <gtest/gtest.h>
 
-#include "runtime/frame_test_support.h"
+#include "tests/frame_test_support.h"
 
 namespace runtime {
 namespace {

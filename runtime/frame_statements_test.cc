@@ -2,7 +2,7 @@
 // reads of records, and how their failures end the run.
 #include <gtest/gtest.h>
 
-#include "runtime/frame_test_support.h"
+#include "tests/frame_test_support.h"
 
 namespace runtime {
 namespace {

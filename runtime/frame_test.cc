@@ -3,7 +3,7 @@
 // per file.
 #include <gtest/gtest.h>
 
-#include "runtime/frame_test_support.h"
+#include "tests/frame_test_support.h"
 
 namespace runtime {
 namespace {
