@@ -105,30 +105,30 @@ TEST_F(FrameTest, TerminalKeyboardAfterOpenAsaLineWritesNothing) {
   EXPECT_EQ(out(), "PAPER? x\r\n");
 }
 
-// stdin a pipe: channel 5 has its own link ("CONIN$"); a read neither looks
-// at nor settles the console's line, which channel 6 then settles.
-TEST_F(FrameTest, PipedKeyboardHasItsOwnLink) {
-  os.SetType(kStdin, platform::StreamType::kPipe);
-  os.QueueRead(kStdin, "3\n");
-  frame().OpenChannel(0, "CON");
-  Write(0, kAsaLine);
+// stdin of `type`, not a terminal: channel 5 has its own link ("CONIN$"),
+// so an answer read while channel 0 owes the console an LF neither looks at
+// nor settles the console's line.
+void ReadWhileChannel0OwesALine(Bench& b, platform::StreamType type) {
+  b.os.SetType(kStdin, type);
+  b.os.QueueRead(kStdin, "3\n");
+  Channel0OwingALine(b);
   std::int32_t value = 0;
-  EXPECT_EQ(ReadInteger(&value), 0);
-  EXPECT_EQ(out(), "TABLE\r");
+  EXPECT_EQ(b.ReadInteger(&value), 0);
+  EXPECT_EQ(b.out(), "TABLE\r");
+}
+
+// stdin a pipe: channel 6 then settles the console's line.
+TEST_F(FrameTest, PipedKeyboardHasItsOwnLink) {
+  ReadWhileChannel0OwesALine(*this, platform::StreamType::kPipe);
   Say(6, {"x"});
   EXPECT_EQ(out(), "TABLE\r\n x\r\n");
   frame().CloseChannel(0);
   EXPECT_EQ(out(), "TABLE\r\n x\r\n");
 }
 
+// stdin a disk file: the close of channel 0 then settles it.
 TEST_F(FrameTest, DiskFileKeyboardHasItsOwnLink) {
-  os.SetType(kStdin, platform::StreamType::kDiskFile);
-  os.QueueRead(kStdin, "3\n");
-  frame().OpenChannel(0, "CON");
-  Write(0, kAsaLine);
-  std::int32_t value = 0;
-  EXPECT_EQ(ReadInteger(&value), 0);
-  EXPECT_EQ(out(), "TABLE\r");
+  ReadWhileChannel0OwesALine(*this, platform::StreamType::kDiskFile);
   frame().CloseChannel(0);
   EXPECT_EQ(out(), "TABLE\r\n");
 }
