@@ -7,6 +7,7 @@
 
 #include "records/field_editing.h"
 #include "records/fields_at_once.h"
+#include "records/item.h"
 
 namespace {
 

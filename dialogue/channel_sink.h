@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "records/laid_out_write.h"
+#include "records/item.h"
 #include "records/layout.h"
 #include "runtime/frame.h"
 #include "table/csv_table.h"

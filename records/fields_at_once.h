@@ -2,7 +2,7 @@
 // the build (records/vector_paths.h) and the processor have it.
 #pragma once
 
-#include "records/laid_out_write.h"
+#include "records/item.h"
 #include "records/vector_paths.h"
 
 namespace records {

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "records/field_editing.h"
+#include "records/item.h"
+#include "records/laid_out_write.h"
 #include "records/layout.h"
 #include "records/record_writer.h"
 #include "tests/fake_os.h"

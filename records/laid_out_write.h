@@ -2,35 +2,13 @@
 // channel's record buffer and ending records at each slash and at the end.
 #pragma once
 
-#include <cstdint>
 #include <span>
 
+#include "records/item.h"
 #include "records/layout.h"
 #include "records/record_writer.h"
 
 namespace records {
-
-// One output item: a 32-bit integer for an Iw field or a binary32 real for an
-// Fw.d field.
-struct Item {
-  enum class Kind : std::uint8_t { kInteger, kReal };
-  Kind kind;
-  union {
-    std::int32_t integer;
-    float real;
-  };
-
-  static constexpr Item Integer(std::int32_t value) {
-    Item item{Kind::kInteger, {}};
-    item.integer = value;
-    return item;
-  }
-  static constexpr Item Real(float value) {
-    Item item{Kind::kReal, {}};
-    item.real = value;
-    return item;
-  }
-};
 
 // Walks `layout`: literals and edited fields go in at the position, nX moves
 // it, a slash with count k ends k records, $ marks the record for no advance.

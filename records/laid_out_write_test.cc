@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "records/item.h"
 #include "records/layout.h"
 #include "tests/fake_os.h"
 #include "tests/test_support.h"

@@ -17,8 +17,10 @@
 #include <string_view>
 
 #include "platform/os.h"
-#include "records/laid_out_write.h"
+#include "records/failure.h"
+#include "records/item.h"
 #include "records/layout.h"
+#include "records/record_writer.h"
 #include "runtime/channel_table.h"
 #include "runtime/file_users.h"
 #include "runtime/reports.h"

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "records/field_reader.h"
+#include "records/item.h"
 #include "records/laid_out_write.h"
 #include "records/record_writer.h"
 #include "runtime/frame.h"

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "records/item.h"
 #include "records/laid_out_write.h"
 #include "records/layout.h"
 #include "records/record_writer.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "records/laid_out_write.h"
+#include "records/item.h"
 #include "records/layout.h"
 
 namespace table {

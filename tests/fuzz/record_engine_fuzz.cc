@@ -57,6 +57,7 @@
 
 #include "platform/os.h"
 #include "records/field_reader.h"
+#include "records/item.h"
 #include "records/laid_out_write.h"
 #include "records/layout.h"
 #include "records/record_writer.h"
