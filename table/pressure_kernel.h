@@ -87,26 +87,14 @@ inline constexpr double kFastHigh = 1024.0;
 inline constexpr double kFastExponent = 80.0;
 inline constexpr std::uint64_t kRoundingMargin = 1 << 12;
 
-// The pressures of L::kLanes temperatures at `celsius` into `pressures`;
-// returns the lanes (bit i: lane i) that took the fast path and whose
-// rounding is certain. The others hold nothing of use. Every lane set does
-// the same operations in the same order, so every way gives the same
-// binary32; the group is always inlined into the function of its set.
-//
-// ln x (x in [64, 1024)) is k ln 2 + ln c_j + ln(1 + r), with c_j the middle
-// of the j-th of 128 equal parts of [1, 2) and r = (m - c_j) / c_j; exp a
-// (|a| < 80) is 2^(n / 128) exp t. The rounding is certain when the binary64
-// y lies farther than kRoundingMargin ulps from the midpoint of the two
-// binary32 values around it: its last 29 bits are the part that rounding to
-// binary32 drops, and the midpoint has them 1 followed by zeros.
+// ln x for x in [64, 1024), into `log_x`: k ln 2 + ln c_j + ln(1 + r), with
+// x = m 2^k (m in [1, 2)), c_j the middle of the j-th of 128 equal parts of
+// [1, 2) and r = (m - c_j) / c_j.
 template <typename L>
-[[gnu::always_inline]] inline unsigned PressuresOfGroup(const float* celsius, float* pressures) {
+[[gnu::always_inline]] inline void FastLog(const typename L::Doubles& x,
+                                           typename L::Doubles* log_x) {
   using Doubles = typename L::Doubles;
   using Words = typename L::Words;
-  Exponent<L> exponent(L::Load(celsius));  // 1. to 4.
-  const Doubles x = exponent.x;
-
-  // ln x.
   const Words bits = L::AsWords(x);
   const Words mantissa = L::And(bits, L::SetWords(0x000FFFFFFFFFFFFF));
   const Words one = L::SetWords(0x3FF0000000000000);
@@ -126,11 +114,14 @@ template <typename L>
   tail = L::Mul(r, L::Add(L::Set(1.0 / 3.0), tail));
   tail = L::Mul(L::Mul(r, r), L::Add(L::Set(-0.5), tail));
   const Doubles high = L::Add(L::Mul(kd, L::Set(kLn2High)), L::Lookup(kLogOfMiddle, j));
-  const Doubles log_x = L::Add(high, L::Add(r, L::Add(tail, L::Mul(kd, L::Set(kLn2Low)))));
-  exponent.AddLogTerm(log_x);  // 5.
-  const Doubles a = exponent.a;
+  *log_x = L::Add(high, L::Add(r, L::Add(tail, L::Mul(kd, L::Set(kLn2Low)))));
+}
 
-  // exp a.
+// exp a for |a| < 80, into `y`: 2^(n / 128) exp t, with a = n (ln 2) / 128 + t.
+template <typename L>
+[[gnu::always_inline]] inline void FastExp(const typename L::Doubles& a, typename L::Doubles* y) {
+  using Doubles = typename L::Doubles;
+  using Words = typename L::Words;
   const Doubles shifted = L::Add(L::Mul(a, L::Set(1.0 / kLn2By128)), L::Set(kRoundToInteger));
   const Doubles nd = L::Sub(shifted, L::Set(kRoundToInteger));
   const Words n = L::SubWords(L::AsWords(shifted), L::AsWords(L::Set(kRoundToInteger)));
@@ -145,10 +136,19 @@ template <typename L>
   // so that it is a logical one.
   const Words scale =
       L::ShiftLeft(L::ShiftRight(L::AddWords(n, L::SetWords(1023 * kTableSize)), kTableBits), 52);
-  const Doubles y = L::Mul(L::Add(s, L::Mul(s, p)), L::AsDoubles(scale));
-  L::Store(pressures, y);  // 6.
+  *y = L::Mul(L::Add(s, L::Mul(s, p)), L::AsDoubles(scale));
+}
 
-  // Lanes in the fast range whose rounding is certain.
+// The lanes (bit i: lane i) whose x and a are in the fast range and whose
+// binary64 y rounds to binary32 certainly: y lies farther than
+// kRoundingMargin ulps from the midpoint of the two binary32 values around
+// it. Its last 29 bits are the part that rounding to binary32 drops, and the
+// midpoint has them 1 followed by zeros.
+template <typename L>
+[[gnu::always_inline]] inline unsigned CertainLanes(const typename L::Doubles& x,
+                                                    const typename L::Doubles& a,
+                                                    const typename L::Doubles& y) {
+  using Words = typename L::Words;
   const auto in_range =
       L::Both(L::Both(L::AtLeast(x, L::Set(kFastLow)), L::Below(x, L::Set(kFastHigh))),
               L::Both(L::Above(a, L::Set(-kFastExponent)), L::Below(a, L::Set(kFastExponent))));
@@ -158,6 +158,24 @@ template <typename L>
                                      L::SetWords(kMidpoint - kRoundingMargin));
   const auto close = L::WithinZeroTo(from_low, 2 * kRoundingMargin);
   return L::Bits(L::ButNot(in_range, close));
+}
+
+// The pressures of L::kLanes temperatures at `celsius` into `pressures`;
+// returns the lanes (bit i: lane i) that took the fast path and whose
+// rounding is certain. The others hold nothing of use. Every lane set does
+// the same operations in the same order, so every way gives the same
+// binary32; the group is always inlined into the function of its set.
+template <typename L>
+[[gnu::always_inline]] inline unsigned PressuresOfGroup(const float* celsius, float* pressures) {
+  using Doubles = typename L::Doubles;
+  Exponent<L> exponent(L::Load(celsius));  // 1. to 4.
+  Doubles log_x;
+  FastLog<L>(exponent.x, &log_x);
+  exponent.AddLogTerm(log_x);  // 5.
+  Doubles y;
+  FastExp<L>(exponent.a, &y);
+  L::Store(pressures, y);  // 6.
+  return CertainLanes<L>(exponent.x, exponent.a, y);
 }
 
 #pragma GCC diagnostic pop

@@ -89,7 +89,7 @@ inline constexpr int kPartShift = 52 - kTableBits;  // where a binary64's leadin
 
 // ln x = k ln 2 + ln c_j + ln(1 + r), with c_j the middle of the j-th of 128
 // equal parts of [1, 2) and r = (m - c_j) / c_j, |r| < 2^-8: for x in
-// [64, 1024), within 1.1 ulps (PressuresOfGroup, pressure_kernel.h).
+// [64, 1024), within 1.1 ulps (FastLog, pressure_kernel.h).
 using Table = std::array<double, kTableSize>;
 
 constexpr double Middle(int j) { return 1.0 + (2 * j + 1) / (2.0 * kTableSize); }
@@ -124,6 +124,6 @@ inline constexpr double kLn2By128Low =
 inline constexpr double kRoundToInteger = 0x1.8p52;
 
 // exp a for |a| < 80, within 2^-51 relative, is worked as 2^(n / 128) exp t
-// with a = n (ln 2) / 128 + t, |t| <= (ln 2) / 256 (PressuresOfGroup).
+// with a = n (ln 2) / 128 + t, |t| <= (ln 2) / 256 (FastExp).
 
 }  // namespace table::detail
