@@ -12,44 +12,15 @@
 
 namespace {
 
-// An OS whose writes vanish; nothing else is used.
-class DiscardingOs final : public platform::Os {
+// Writes that vanish: all that a record writer needs of the OS.
+class DiscardingWrites final : public platform::Writes {
  public:
-  platform::ReadOutcome Read(platform::Handle, char*, std::size_t) override { return {}; }
   int Write(platform::Handle, const char* data, std::size_t size) override {
     benchmark::DoNotOptimize(data);
     benchmark::DoNotOptimize(size);
     return 0;
   }
   int WriteWithin(platform::Handle, const char*, std::size_t, int) override { return 0; }
-  int Close(platform::Handle, int) override { return 0; }
-  int CloseAtFault(platform::Handle) override { return 0; }
-  int SeekBack(platform::Handle, std::size_t) override { return 0; }
-  bool IsTerminal(platform::Handle) override { return false; }
-  platform::StreamType TypeOf(platform::Handle) override { return platform::StreamType::kPipe; }
-  platform::OpenOutcome Open(const std::string&, platform::OpenMode) override { return {}; }
-  int Empty(platform::Handle) override { return 0; }
-  std::optional<platform::StreamFile> FileOf(platform::Handle) override { return std::nullopt; }
-  platform::NamedFile FileAt(const std::string&) override { return {}; }
-  platform::OpenOutcome OpenPrinter(const platform::PrinterSetting&, bool,
-                                    std::string_view) override {
-    return {};
-  }
-  platform::OpenOutcome OpenConsole(bool) override { return {}; }
-  platform::OpenOutcome OpenReportFile(const char*) override { return {}; }
-  platform::Handle StandardHandle(platform::StandardStream stream) override {
-    return static_cast<platform::Handle>(stream);
-  }
-  std::optional<std::string> GetEnv(const char*) override { return std::nullopt; }
-  std::string FullPath(const std::string& name) override { return name; }
-  std::optional<std::string> ErrorText(int) override { return std::nullopt; }
-  void Yield() override {}
-  void Sleep(int) override {}
-  std::int64_t Milliseconds() override { return 0; }
-  void WaitForProcessEnd() override { std::abort(); }
-  void RenderShiftJisAsUnicode(platform::Handle) override {}
-  void RenderEraseWithCursorHome(platform::Handle) override {}
-  bool ControlEventArrived() override { return false; }
 };
 
 std::array<records::Item, 11> RowItems(float base) {
@@ -114,7 +85,7 @@ BENCHMARK(BM_EightRowsPressuresBy)->DenseRange(0, 2);
 
 // Building and ending one RowUnits record from ready items.
 void BM_RowRecord(benchmark::State& state) {
-  DiscardingOs os;
+  DiscardingWrites os;
   records::DeviceLine line;
   records::RecordBuffer buffer;
   records::RecordWriter writer(os, platform::Handle{1}, records::CarriageControl::kAsa, line,
@@ -128,7 +99,7 @@ BENCHMARK(BM_RowRecord);
 
 // A whole row as the table makes it: pressures, then the record.
 void BM_TableRow(benchmark::State& state) {
-  DiscardingOs os;
+  DiscardingWrites os;
   records::DeviceLine line;
   records::RecordBuffer buffer;
   records::RecordWriter writer(os, platform::Handle{1}, records::CarriageControl::kAsa, line,

@@ -1,10 +1,12 @@
 // The operating-system surface of the program: streams, the printer, the
 // environment, error texts, console control events, the floating-point
 // environment and the process exit. Everything above this layer reaches the OS
-// only through `Os`, so tests substitute an in-memory fake (tests/fake_os.h).
-// One implementation per platform: os_posix.cc (Linux) and os_win32.cc
-// (Windows), the build compiling one of the two; what both do alike is
-// written once in platform_os.h.
+// only through `Os` and its parts, so tests substitute an in-memory fake
+// (tests/fake_os.h). One implementation per platform, the build compiling one
+// of the two: the POSIX layer (os_posix.h) and the Windows layer (os_win32.h),
+// each in files by job with the same names on both sides (streams_, files_,
+// console_, control_events_, commands_, spooler_, process_); what both do
+// alike is written once in platform_os.h.
 #pragma once
 
 #include <cstddef>
@@ -105,15 +107,20 @@ struct NamedFile {
   StreamFile file;
 };
 
-// For the time limit of Os::WriteWithin: none.
+// For the time limit of Writes::WriteWithin: none.
 inline constexpr int kNoTimeLimit = -1;
 
-class Os {
- public:
-  virtual ~Os() = default;
+// The longest OS error text that the program shows, in bytes; ErrorText
+// cuts a longer one there.
+inline constexpr std::size_t kErrorTextLimit = 1024;
 
-  // Reads what the stream delivers, at most `size` bytes, in one call.
-  virtual ReadOutcome Read(Handle handle, char* buffer, std::size_t size) = 0;
+// The OS in a few small interfaces, one a job, so that a stand-in (a test's,
+// a benchmark's) implements only the part it needs; `Os` is all of them.
+
+// Writing the bytes of a record to an open stream: the record path.
+class Writes {
+ public:
+  virtual ~Writes() = default;
   // Writes all `size` bytes (one call where the OS allows). Returns 0 or an
   // OS error number.
   virtual int Write(Handle handle, const char* data, std::size_t size) = 0;
@@ -121,6 +128,13 @@ class Os {
   // (ErrorNumbers().timed_out) when the stream takes nothing, a pipe that
   // nobody reads for one. kNoTimeLimit: the same as Write.
   virtual int WriteWithin(Handle handle, const char* data, std::size_t size, int milliseconds) = 0;
+};
+
+// The rest of what is done with an open stream.
+class Streams : public Writes {
+ public:
+  // Reads what the stream delivers, at most `size` bytes, in one call.
+  virtual ReadOutcome Read(Handle handle, char* buffer, std::size_t size) = 0;
   // Closes a handle that the program opened; for a printer command, waits for
   // it, for about `milliseconds` at most (kNoTimeLimit: until it ends); a
   // command still running then is left to finish on its own, with the end
@@ -142,7 +156,12 @@ class Os {
   // The handle of a standard stream, or kNoHandle when the process started
   // with it closed. No later open is given a closed standard stream's place.
   virtual Handle StandardHandle(StandardStream stream) = 0;
+};
 
+// Files by name: opening them, and knowing which file a name or a stream is.
+class Files {
+ public:
+  virtual ~Files() = default;
   // Opens a file for a channel. The rule of one writer per file is the
   // frame's (runtime/file_users.h); on Windows the system's sharing mode
   // refuses a second writer among the program's own opens as well (an error
@@ -156,24 +175,52 @@ class Os {
   virtual std::optional<StreamFile> FileOf(Handle handle) = 0;
   // What a name reaches now, without opening it.
   virtual NamedFile FileAt(const std::string& path) = 0;
+  // `name` made an absolute path against the current directory.
+  virtual std::string FullPath(const std::string& name) = 0;
+  // Opens the file that run-time reports are appended to (created when
+  // missing). Safe at a processor exception: `path` is a full path made
+  // beforehand.
+  virtual OpenOutcome OpenReportFile(const char* path) = 0;
+};
+
+// The console: opening it by its name, and how text is shown on it.
+class Console {
+ public:
+  virtual ~Console() = default;
+  // Opens the console by its name, for a process without a standard output
+  // (on POSIX the controlling terminal, on Windows "CONOUT$").
+  virtual OpenOutcome OpenConsole(bool read_only) = 0;
+  // From now on, the Shift-JIS bytes written to `handle` reach it as Unicode,
+  // one write still one write: converted to UTF-8 on POSIX (a byte that
+  // cannot be converted shows as "?"); on Windows written as UTF-16 where the
+  // handle is a console, and unchanged to a file or pipe.
+  virtual void RenderShiftJisAsUnicode(Handle handle) = 0;
+  // From now on, the screen erase (ESC [2J) written to `handle` also homes
+  // the cursor (ESC [H ESC [2J), so that the text after it starts at the
+  // top (for a terminal, which erases without moving the cursor).
+  virtual void RenderEraseWithCursorHome(Handle handle) = 0;
+};
+
+// The printer: the system's spooler, a printer command, or a file.
+class Printers {
+ public:
+  virtual ~Printers() = default;
   // Opens what stands for the printer, as `printer` says
   // (platform/printer_setting.h); `read_only` is the second attempt after
   // access was refused. A spooler is given `job_title` as the job's title
   // (ASCII).
   virtual OpenOutcome OpenPrinter(const PrinterSetting& printer, bool read_only,
                                   std::string_view job_title) = 0;
-  // Opens the console by its name, for a process without a standard output
-  // (on POSIX the controlling terminal, on Windows "CONOUT$").
-  virtual OpenOutcome OpenConsole(bool read_only) = 0;
-  // Opens the file that run-time reports are appended to (created when
-  // missing). Safe at a processor exception: `path` is a full path made
-  // beforehand.
-  virtual OpenOutcome OpenReportFile(const char* path) = 0;
+};
 
+// The process: its environment, the system's error texts, time and waiting,
+// and the console control events.
+class Process {
+ public:
+  virtual ~Process() = default;
   virtual std::optional<std::string> GetEnv(const char* name) = 0;
-  // `name` made an absolute path against the current directory.
-  virtual std::string FullPath(const std::string& name) = 0;
-  // The OS's own description of an error number, or nothing.
+  // The OS's own description of an error number (at most kErrorTextLimit
+  // bytes), or nothing.
   virtual std::optional<std::string> ErrorText(int error) = 0;
   // Gives up the rest of the time slice once.
   virtual void Yield() = 0;
@@ -184,23 +231,17 @@ class Os {
   // Blocks the calling thread for good (it does not return): another thread
   // is ending the process.
   virtual void WaitForProcessEnd() = 0;
-
-  // From now on, the Shift-JIS bytes written to `handle` reach it as Unicode,
-  // one write still one write: converted to UTF-8 on POSIX (a byte that
-  // cannot be converted shows as "?"); on Windows written as UTF-16 where the
-  // handle is a console, and unchanged to a file or pipe.
-  virtual void RenderShiftJisAsUnicode(Handle handle) = 0;
-  // From now on, the screen erase (ESC [2J) written to `handle` also homes
-  // the cursor (ESC [H ESC [2J), so that the text after it starts at the
-  // top (for a terminal, which erases without moving the cursor).
-  virtual void RenderEraseWithCursorHome(Handle handle) = 0;
-
   // Whether a console control event has arrived (it is then handed over to
   // the control thread, if it was not yet). A failure that a hang-up or an
   // interrupt caused (a read woken with nothing, a write refused) asks this
   // first, so that the event, not the failure, ends the run.
   virtual bool ControlEventArrived() = 0;
 };
+
+// The whole OS, as the run-time frame uses it. Streams comes first: a
+// record's write through an `Os` is a call through its first table, as
+// through `Writes`.
+class Os : public Streams, public Files, public Console, public Printers, public Process {};
 
 // Whether the console shows Shift-JIS as mojibake unless it is converted:
 // on POSIX when the locale (LC_CTYPE) has the UTF-8 character set, on Windows
@@ -239,7 +280,7 @@ enum class ControlEvent { kInterrupt, kBreak, kClose };
 // the limit on a file's size fails with its report. The thread starts with
 // the first event: the signal is caught and noted, and the next call of the
 // OS that writes or may wait (the signal cuts a blocked one short) starts it,
-// after blocking the signals in the calling thread (os_posix.cc says why).
+// after blocking the signals in the calling thread (control_events_posix.cc says why).
 // Where the system gives no thread, the handler runs on the calling thread,
 // with the signals unblocked again.
 void StartControlEventThread(void (*handler)(ControlEvent));

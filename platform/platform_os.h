@@ -3,18 +3,18 @@
 // handle is rendered how, the erase that homes the cursor), the time limit of
 // the end's writes, the printer that QUA_PRINTER names, and the printer
 // commands that a close waits for. Each platform's layer derives from
-// PlatformOs<itself> (os_posix.cc, os_win32.cc) and gives, besides the rest of
+// PlatformOs<itself> (os_posix.h, os_win32.h) and gives, besides the rest of
 // Os:
 //
 //   int WriteAll(Handle, const char*, std::size_t)
-//       every byte written, as Os::Write says, unrendered;
+//       every byte written, as Writes::Write says, unrendered;
 //   int WriteAsUnicode(Handle, std::string_view shift_jis)
 //       the Shift-JIS text written to a console as Unicode;
 //   bool ShowsUnicode(Handle)
 //       whether a handle asked to render Shift-JIS as Unicode is rendered
 //       (Windows renders a console only; a file or a pipe keeps the bytes);
 //   std::optional<int> WriteBounded(Handle, const char*, std::size_t, int ms)
-//       Os::WriteWithin's write, or nothing for a stream that takes its bytes
+//       Writes::WriteWithin's write, or nothing for a stream that takes its bytes
 //       at once (then it is the plain Write);
 //   OpenedPrinter OpenSystemPrinter(bool read_only, std::string_view title)
 //   OpenedPrinter StartCommand(std::string_view command_line)
@@ -27,7 +27,9 @@
 //
 // The class is a template over the platform's layer, not a base with virtual
 // primitives, so that a record's write stays one call from the table's loop
-// to the system (the record path in docs/performance.md).
+// to the system (the record path in docs/performance.md). `Base` is the rest
+// of the OS: the whole `Os` for a platform, a fake for the tests of this
+// class.
 #pragma once
 
 #include <cstddef>
@@ -61,8 +63,8 @@ struct CommandEnd {
   bool left_running = false;
 };
 
-template <typename Platform>
-class PlatformOs : public Os {
+template <typename Platform, typename Base = Os>
+class PlatformOs : public Base {
  public:
   // The record path: an unrendered handle goes straight to the system.
   [[gnu::hot, gnu::always_inline]] int Write(Handle handle, const char* data,
@@ -95,7 +97,8 @@ class PlatformOs : public Os {
       case PrinterSetting::Kind::kCommand: return Track(Self().StartCommand(printer.text));
       case PrinterSetting::Kind::kPath: break;
     }
-    return Open(printer.text, read_only ? OpenMode::kReadOnlyCreate : OpenMode::kWriteAppendCreate);
+    return this->Open(printer.text,
+                      read_only ? OpenMode::kReadOnlyCreate : OpenMode::kWriteAppendCreate);
   }
 
   // A printer command is given the end of its input and waited for. The

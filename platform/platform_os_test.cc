@@ -1,6 +1,6 @@
 // What both OS layers do alike (platform_os.h), over a stub platform that
-// records the primitives it is asked for: the printer's three kinds, the
-// close of a printer command and which error wins, the time limits, and the
+// records the primitives it is asked for (the rest of its OS the in-memory fake): the printer's
+// three kinds, the close of a printer command and which error wins, the time limits, and the
 // rendered writes.
 #include "platform/platform_os.h"
 
@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/fake_os.h"
+
 namespace platform {
 namespace {
 
@@ -18,7 +20,7 @@ constexpr Handle kConsole{4};
 constexpr Handle kPipe{5};
 constexpr std::intptr_t kProcess = 4242;
 
-class StubPlatform final : public PlatformOs<StubPlatform> {
+class StubPlatform final : public PlatformOs<StubPlatform, testing_support::FakeOs> {
  public:
   // What the primitives were asked, one line a call.
   std::vector<std::string> calls;
@@ -28,12 +30,7 @@ class StubPlatform final : public PlatformOs<StubPlatform> {
   bool shows_unicode = true;
   std::optional<int> bounded;  // WriteBounded's answer
 
-  // --- The rest of Os: not used here. ---
-  ReadOutcome Read(Handle, char*, std::size_t) override { return {}; }
-  int SeekBack(Handle, std::size_t) override { return 0; }
-  bool IsTerminal(Handle) override { return false; }
-  StreamType TypeOf(Handle) override { return StreamType::kUnknown; }
-  Handle StandardHandle(StandardStream) override { return kNoHandle; }
+  // The rest of the OS is the in-memory fake's; a path's open is noted here.
   OpenOutcome Open(const std::string& path, OpenMode mode) override {
     calls.push_back("open " + path +
                     (mode == OpenMode::kWriteAppendCreate ? " append"
@@ -41,22 +38,9 @@ class StubPlatform final : public PlatformOs<StubPlatform> {
                                                           : " other"));
     return {kPlain, 0};
   }
-  int Empty(Handle) override { return 0; }
-  std::optional<StreamFile> FileOf(Handle) override { return std::nullopt; }
-  NamedFile FileAt(const std::string&) override { return {}; }
-  OpenOutcome OpenConsole(bool) override { return {}; }
-  OpenOutcome OpenReportFile(const char*) override { return {}; }
-  std::optional<std::string> GetEnv(const char*) override { return std::nullopt; }
-  std::string FullPath(const std::string& name) override { return name; }
-  std::optional<std::string> ErrorText(int) override { return std::nullopt; }
-  void Yield() override {}
-  void Sleep(int) override {}
-  std::int64_t Milliseconds() override { return 0; }
-  void WaitForProcessEnd() override { std::abort(); }
-  bool ControlEventArrived() override { return false; }
 
  private:
-  friend class PlatformOs<StubPlatform>;
+  friend class PlatformOs<StubPlatform, testing_support::FakeOs>;
 
   int WriteAll(Handle handle, const char* data, std::size_t size) {
     calls.push_back("write " + std::to_string(static_cast<int>(handle)) + " " +

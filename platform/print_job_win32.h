@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/os_win32.h"
 #include "platform/printed_sheets.h"
 #include "platform/shift_jis.h"
+#include "platform/win32_api.h"
 
 namespace platform::win32 {
 

@@ -199,7 +199,7 @@ Failure RecordWriter::FreeFormWrite(std::span<const std::string_view> items) {
   return EndRecord();
 }
 
-Failure SettleOwedLine(platform::Os& os, DeviceLine& line, platform::Handle fallback,
+Failure SettleOwedLine(platform::Writes& os, DeviceLine& line, platform::Handle fallback,
                        int milliseconds) {
   if (!Owed(line.state)) return {};
   platform::Handle handle = line.settle_handle.load();
@@ -213,7 +213,7 @@ Failure SettleOwedLine(platform::Os& os, DeviceLine& line, platform::Handle fall
   return {};
 }
 
-Failure SettleBeforeRead(platform::Os& os, DeviceLine& line) {
+Failure SettleBeforeRead(platform::Writes& os, DeviceLine& line) {
   if (line.state == LineState::AfterReturn || line.state == LineState::AfterPageEject) {
     if (Failure failure = SettleOwedLine(os, line, platform::kNoHandle)) return failure;
   }

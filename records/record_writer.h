@@ -95,7 +95,7 @@ class RecordBuffer {
 // with the OS error; nothing of the record is written again.
 class RecordWriter {
  public:
-  RecordWriter(platform::Os& os, platform::Handle handle, CarriageControl carriage,
+  RecordWriter(platform::Writes& os, platform::Handle handle, CarriageControl carriage,
                DeviceLine& line, RecordBuffer& buffer)
       : os_(os), handle_(handle), carriage_(carriage), line_(line), buffer_(buffer) {}
 
@@ -114,7 +114,7 @@ class RecordWriter {
   Failure EndAsaRecord();
   Failure Send(const char* data, std::size_t size);
 
-  platform::Os& os_;
+  platform::Writes& os_;
   platform::Handle handle_;
   CarriageControl carriage_;
   DeviceLine& line_;
@@ -125,12 +125,12 @@ class RecordWriter {
 // record set one). Used when an ASA channel closes (a failure there is a close
 // error) and before a run-time report. With a time limit (the end of the
 // run), an LF that the stream does not take in time is a failed write.
-Failure SettleOwedLine(platform::Os& os, DeviceLine& line, platform::Handle fallback,
+Failure SettleOwedLine(platform::Writes& os, DeviceLine& line, platform::Handle fallback,
                        int milliseconds = platform::kNoTimeLimit);
 
 // Before a keyboard read: an ASA line ended with CR gets its LF so the answer
 // starts on a new line; an open prompt line is left for the answer. The line
 // is Fresh afterwards either way.
-Failure SettleBeforeRead(platform::Os& os, DeviceLine& line);
+Failure SettleBeforeRead(platform::Writes& os, DeviceLine& line);
 
 }  // namespace records

@@ -20,13 +20,16 @@ CXX=${CXX_FUZZ:-clang++}
 SECONDS_TO_RUN=${FUZZ_SECONDS:-30}
 
 # The record engine: every library source of records/ (not the tests), the
-# platform's error numbers and the in-memory OS of the tests.
+# platform's OS layer (for its error numbers) and the in-memory OS of the tests.
 SOURCES=""
 for src in "$ROOT"/records/*.cc; do
   case "$src" in *_test.cc) continue ;; esac
   SOURCES="$SOURCES $src"
 done
-SOURCES="$SOURCES $ROOT/platform/os_posix.cc $ROOT/tests/fake_os.cc"
+for src in "$ROOT"/platform/*_posix.cc; do
+  SOURCES="$SOURCES $src"
+done
+SOURCES="$SOURCES $ROOT/tests/fake_os.cc"
 
 echo "run_fuzz: building $OUT/record_engine_fuzz"
 # shellcheck disable=SC2086  # SOURCES is a list of paths without blanks
