@@ -136,7 +136,7 @@ ReportLine FormatSystemErrorLine(std::optional<std::string_view> description, in
   ReportLine line;
   line.Append("quavex: ");
   if (description) {
-    line.Append(description->substr(0, 1024));
+    line.Append(description->substr(0, platform::kErrorTextLimit));
   } else {
     line.Append("FormatMessage failed for sysmem message number ");
     line.AppendNumber(error_number);

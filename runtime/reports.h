@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/os.h"
 #include "records/failure.h"
 
 namespace runtime {
@@ -68,10 +69,10 @@ std::optional<CatalogueEntry> MessageCatalogue(int number);
 ReportCode CodeOf(int number);
 
 // A formatted line, ended by CR LF. Long enough for the longest OS error text
-// (1024 bytes) behind its prefix.
+// (platform::kErrorTextLimit) behind its prefix.
 class ReportLine {
  public:
-  static constexpr std::size_t kCapacity = 1152;
+  static constexpr std::size_t kCapacity = platform::kErrorTextLimit + 128;
 
   std::string_view view() const { return {bytes_.data(), size_}; }
   void Append(std::string_view text);
