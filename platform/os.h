@@ -115,12 +115,13 @@ inline constexpr int kNoTimeLimit = -1;
 inline constexpr std::size_t kErrorTextLimit = 1024;
 
 // The OS in a few small interfaces, one a job, so that a stand-in (a test's,
-// a benchmark's) implements only the part it needs; `Os` is all of them.
+// a benchmark's) implements only the part it needs; `Os` is all of them. A
+// part is never what owns an object, so only `Os` has a virtual destructor
+// (and a part's table has no destructor to adjust for).
 
 // Writing the bytes of a record to an open stream: the record path.
 class Writes {
  public:
-  virtual ~Writes() = default;
   // Writes all `size` bytes (one call where the OS allows). Returns 0 or an
   // OS error number.
   virtual int Write(Handle handle, const char* data, std::size_t size) = 0;
@@ -128,6 +129,9 @@ class Writes {
   // (ErrorNumbers().timed_out) when the stream takes nothing, a pipe that
   // nobody reads for one. kNoTimeLimit: the same as Write.
   virtual int WriteWithin(Handle handle, const char* data, std::size_t size, int milliseconds) = 0;
+
+ protected:
+  ~Writes() = default;
 };
 
 // The rest of what is done with an open stream.
@@ -156,12 +160,14 @@ class Streams : public Writes {
   // The handle of a standard stream, or kNoHandle when the process started
   // with it closed. No later open is given a closed standard stream's place.
   virtual Handle StandardHandle(StandardStream stream) = 0;
+
+ protected:
+  ~Streams() = default;
 };
 
 // Files by name: opening them, and knowing which file a name or a stream is.
 class Files {
  public:
-  virtual ~Files() = default;
   // Opens a file for a channel. The rule of one writer per file is the
   // frame's (runtime/file_users.h); on Windows the system's sharing mode
   // refuses a second writer among the program's own opens as well (an error
@@ -181,12 +187,14 @@ class Files {
   // missing). Safe at a processor exception: `path` is a full path made
   // beforehand.
   virtual OpenOutcome OpenReportFile(const char* path) = 0;
+
+ protected:
+  ~Files() = default;
 };
 
 // The console: opening it by its name, and how text is shown on it.
 class Console {
  public:
-  virtual ~Console() = default;
   // Opens the console by its name, for a process without a standard output
   // (on POSIX the controlling terminal, on Windows "CONOUT$").
   virtual OpenOutcome OpenConsole(bool read_only) = 0;
@@ -199,25 +207,29 @@ class Console {
   // the cursor (ESC [H ESC [2J), so that the text after it starts at the
   // top (for a terminal, which erases without moving the cursor).
   virtual void RenderEraseWithCursorHome(Handle handle) = 0;
+
+ protected:
+  ~Console() = default;
 };
 
 // The printer: the system's spooler, a printer command, or a file.
 class Printers {
  public:
-  virtual ~Printers() = default;
   // Opens what stands for the printer, as `printer` says
   // (platform/printer_setting.h); `read_only` is the second attempt after
   // access was refused. A spooler is given `job_title` as the job's title
   // (ASCII).
   virtual OpenOutcome OpenPrinter(const PrinterSetting& printer, bool read_only,
                                   std::string_view job_title) = 0;
+
+ protected:
+  ~Printers() = default;
 };
 
 // The process: its environment, the system's error texts, time and waiting,
 // and the console control events.
 class Process {
  public:
-  virtual ~Process() = default;
   virtual std::optional<std::string> GetEnv(const char* name) = 0;
   // The OS's own description of an error number (at most kErrorTextLimit
   // bytes), or nothing.
@@ -236,12 +248,18 @@ class Process {
   // interrupt caused (a read woken with nothing, a write refused) asks this
   // first, so that the event, not the failure, ends the run.
   virtual bool ControlEventArrived() = 0;
+
+ protected:
+  ~Process() = default;
 };
 
 // The whole OS, as the run-time frame uses it. Streams comes first: a
 // record's write through an `Os` is a call through its first table, as
 // through `Writes`.
-class Os : public Streams, public Files, public Console, public Printers, public Process {};
+class Os : public Streams, public Files, public Console, public Printers, public Process {
+ public:
+  virtual ~Os() = default;
+};
 
 // Whether the console shows Shift-JIS as mojibake unless it is converted:
 // on POSIX when the locale (LC_CTYPE) has the UTF-8 character set, on Windows

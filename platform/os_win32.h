@@ -85,10 +85,6 @@ void RestoreConsole();
 class Win32Os final : public PlatformOs<Win32Os> {
  public:
   Win32Os();
-  // Defined once, in streams_win32.cc: an implicit destructor, emitted with
-  // its thunks in every file that needs it, is defined twice for MinGW's
-  // linker with link-time optimisation.
-  ~Win32Os() override;
 
   // streams_win32.cc
   ReadOutcome Read(Handle handle, char* buffer, std::size_t size) override;

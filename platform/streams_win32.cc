@@ -43,8 +43,6 @@ Win32Os::Win32Os() {
   TakeConsole(Win(standard_[1]));
 }
 
-Win32Os::~Win32Os() = default;
-
 // The last error is read after every ReadFile, a successful one included:
 // a console read cut short by control-C or control-Break succeeds with
 // nothing and says ERROR_OPERATION_ABORTED.
