@@ -4,11 +4,11 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include "platform/os_posix.h"
+#include "platform/os_layer.h"
 
 extern char** environ;
 
-namespace platform::posix {
+namespace platform {
 namespace {
 
 // Splits a command line on blanks; no quoting, no shell.
@@ -74,13 +74,13 @@ OpenedPrinter SpawnWithPipe(const std::vector<std::string>& words) {
   return {{HandleOf(fds[1]), 0}, pid};
 }
 
-OpenedPrinter PosixOs::StartCommand(std::string_view command_line) {
+OpenedPrinter OsLayer::StartCommand(std::string_view command_line) {
   return SpawnWithPipe(SplitOnBlanks(command_line));
 }
 
 // With a time limit (at the end of the run), looked at every 10 ms: a
 // process has no descriptor to wait on with a timeout.
-CommandEnd PosixOs::WaitForCommand(std::intptr_t process, int milliseconds) {
+CommandEnd OsLayer::WaitForCommand(std::intptr_t process, int milliseconds) {
   const std::int64_t deadline = Milliseconds() + milliseconds;
   const int options = milliseconds == kNoTimeLimit ? 0 : WNOHANG;
   int status = 0;
@@ -95,4 +95,4 @@ CommandEnd PosixOs::WaitForCommand(std::intptr_t process, int milliseconds) {
   return {0, WIFEXITED(status) && WEXITSTATUS(status) == 0};
 }
 
-}  // namespace platform::posix
+}  // namespace platform

@@ -1,8 +1,8 @@
 // Printer commands on Windows: started with a pipe on their standard input
 // (no shell), waited for at the close.
-#include "platform/os_win32.h"
+#include "platform/os_layer.h"
 
-namespace platform::win32 {
+namespace platform {
 namespace {
 
 // An inheritable copy of one of our standard handles, for a printer command;
@@ -35,7 +35,7 @@ OpenedPrinter StartWithPipe(std::string command_line) {
   SetHandleInformation(write_end, HANDLE_FLAG_INHERIT, 0);
   HANDLE output = InheritableCopy(STD_OUTPUT_HANDLE);
   HANDLE error = InheritableCopy(STD_ERROR_HANDLE);
-  CommandStart start = PrinterCommandStart(read_end, output, error);
+  win32::CommandStart start = win32::PrinterCommandStart(read_end, output, error);
   PROCESS_INFORMATION process = {};
   const BOOL started = CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, TRUE,
                                       start.flags, nullptr, nullptr, &start.startup, &process);
@@ -53,7 +53,7 @@ OpenedPrinter StartWithPipe(std::string command_line) {
 
 }  // namespace
 
-CommandStart PrinterCommandStart(HANDLE input, HANDLE output, HANDLE error) {
+win32::CommandStart win32::PrinterCommandStart(HANDLE input, HANDLE output, HANDLE error) {
   CommandStart start = {DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP, {}};
   start.startup.cb = sizeof start.startup;
   start.startup.dwFlags = STARTF_USESTDHANDLES;
@@ -63,11 +63,11 @@ CommandStart PrinterCommandStart(HANDLE input, HANDLE output, HANDLE error) {
   return start;
 }
 
-OpenedPrinter Win32Os::StartCommand(std::string_view command_line) {
+OpenedPrinter OsLayer::StartCommand(std::string_view command_line) {
   return StartWithPipe(std::string(command_line));
 }
 
-CommandEnd Win32Os::WaitForCommand(std::intptr_t command, int milliseconds) {
+CommandEnd OsLayer::WaitForCommand(std::intptr_t command, int milliseconds) {
   const auto process = reinterpret_cast<HANDLE>(command);
   CommandEnd end;
   DWORD status = 1;
@@ -85,4 +85,4 @@ CommandEnd Win32Os::WaitForCommand(std::intptr_t command, int milliseconds) {
   return end;
 }
 
-}  // namespace platform::win32
+}  // namespace platform

@@ -6,11 +6,10 @@
 #include <locale.h>
 #include <strings.h>
 
-#include "platform/os_posix.h"
+#include "platform/os_layer.h"
 
 namespace platform {
 
-namespace posix {
 namespace {
 
 // ASCII reads the same in Shift-JIS and UTF-8.
@@ -24,12 +23,15 @@ bool IsAscii(const char* data, std::size_t size) {
 }  // namespace
 
 // The console of a process is its controlling terminal.
-OpenOutcome PosixOs::OpenConsole(bool read_only) {
+OpenOutcome OsLayer::OpenConsole(bool read_only) {
   return OpenPath("/dev/tty", (read_only ? O_RDONLY : O_RDWR) | O_NOCTTY | O_CLOEXEC);
 }
 
 // UTF-8 for the terminal; ASCII reads the same in both.
-int PosixOs::WriteAsUnicode(Handle handle, std::string_view shift_jis) {
+// A terminal shows Unicode whatever the stream.
+bool OsLayer::ShowsUnicode(Handle) { return true; }
+
+int OsLayer::WriteAsUnicode(Handle handle, std::string_view shift_jis) {
   if (IsAscii(shift_jis.data(), shift_jis.size())) {
     return WriteAll(handle, shift_jis.data(), shift_jis.size());
   }
@@ -37,8 +39,6 @@ int PosixOs::WriteAsUnicode(Handle handle, std::string_view shift_jis) {
   ShiftJisToUnicode(shift_jis, &rendered_);
   return WriteAll(handle, rendered_.data(), rendered_.size());
 }
-
-}  // namespace posix
 
 std::optional<bool> InterfaceIsJapanese() { return std::nullopt; }
 

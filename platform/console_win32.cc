@@ -1,12 +1,11 @@
 // The console on Windows: its screen buffer by name, its escape sequences,
 // and the Shift-JIS text shown on it as UTF-16 where its code page is not
 // Shift-JIS's.
-#include "platform/os_win32.h"
+#include "platform/os_layer.h"
 #include "platform/write_every.h"
 
 namespace platform {
 
-namespace win32 {
 namespace {
 
 // The console that TakeConsole changed, and its mode before; read by the
@@ -16,7 +15,7 @@ DWORD g_console_mode_found = 0;
 
 }  // namespace
 
-void TakeConsole(HANDLE output) {
+void win32::TakeConsole(HANDLE output) {
   DWORD mode = 0;
   if (output == nullptr || !GetConsoleMode(output, &mode)) return;
   g_console_mode_found = mode;
@@ -24,13 +23,13 @@ void TakeConsole(HANDLE output) {
   SetConsoleMode(output, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
 }
 
-void RestoreConsole() {
+void win32::RestoreConsole() {
   if (HANDLE console = g_console.exchange(nullptr)) SetConsoleMode(console, g_console_mode_found);
 }
 
 // The console's screen buffer: "CON" itself opens for reading or for
 // writing, never for both.
-OpenOutcome Win32Os::OpenConsole(bool read_only) {
+OpenOutcome OsLayer::OpenConsole(bool read_only) {
   HANDLE handle = CreateFileA("CONOUT$", read_only ? GENERIC_READ : kReadWrite,
                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -39,10 +38,10 @@ OpenOutcome Win32Os::OpenConsole(bool read_only) {
 }
 
 // UTF-16 through the console's wide write.
-int Win32Os::WriteAsUnicode(Handle handle, std::string_view shift_jis) {
-  wide_.clear();
-  ShiftJisToUnicode(shift_jis, &wide_);
-  return WriteEvery(wide_.data(), wide_.size(), ERROR_WRITE_FAULT,
+int OsLayer::WriteAsUnicode(Handle handle, std::string_view shift_jis) {
+  rendered_.clear();
+  ShiftJisToUnicode(shift_jis, &rendered_);
+  return WriteEvery(rendered_.data(), rendered_.size(), ERROR_WRITE_FAULT,
                     [handle](const wchar_t* part, std::size_t length) {
                       DWORD done = 0;
                       if (!WriteConsoleW(Win(handle), part, Clamp(length), &done, nullptr)) {
@@ -53,11 +52,9 @@ int Win32Os::WriteAsUnicode(Handle handle, std::string_view shift_jis) {
 }
 
 // A console only: a file or a pipe keeps the Shift-JIS bytes.
-bool Win32Os::ShowsUnicode(Handle handle) { return IsTerminal(handle); }
+bool OsLayer::ShowsUnicode(Handle handle) { return IsTerminal(handle); }
 
-}  // namespace win32
-
-bool ConsoleNeedsUnicode() { return GetConsoleOutputCP() != win32::kShiftJis; }
+bool ConsoleNeedsUnicode() { return GetConsoleOutputCP() != kShiftJis; }
 
 std::optional<bool> InterfaceIsJapanese() {
   return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE;
@@ -74,10 +71,10 @@ void ShiftJisToUnicode(std::string_view in, UnicodeText* out) {
       ++i;
       continue;
     }
-    const int length = IsDBCSLeadByteEx(win32::kShiftJis, byte) && i + 1 < in.size() ? 2 : 1;
+    const int length = IsDBCSLeadByteEx(kShiftJis, byte) && i + 1 < in.size() ? 2 : 1;
     wchar_t wide[2];
     const int converted =
-        MultiByteToWideChar(win32::kShiftJis, MB_ERR_INVALID_CHARS, in.data() + i, length, wide, 2);
+        MultiByteToWideChar(kShiftJis, MB_ERR_INVALID_CHARS, in.data() + i, length, wide, 2);
     if (converted > 0) {
       out->append(wide, static_cast<std::size_t>(converted));
       i += static_cast<std::size_t>(length);

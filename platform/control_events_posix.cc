@@ -20,11 +20,9 @@
 // the kernel takes a reference on the open file at every write.
 #include <pthread.h>
 
-#include "platform/os_posix.h"
+#include "platform/os_layer.h"
 
 namespace platform {
-
-namespace posix {
 
 std::atomic<int> g_noted_signal{0};
 volatile sig_atomic_t g_in_fault = 0;
@@ -81,15 +79,12 @@ void HandOverNotedEvent() {
   CallControlHandler(first);
 }
 
-bool PosixOs::ControlEventArrived() {
+bool OsLayer::ControlEventArrived() {
   HandOverAnyControlEvent();
   return g_noted_signal.load() != 0;
 }
 
-}  // namespace posix
-
 void StartControlEventThread(void (*handler)(ControlEvent)) {
-  using namespace posix;
   g_control_handler = handler;
   sigemptyset(&g_control_signals);
   sigaddset(&g_control_signals, SIGINT);

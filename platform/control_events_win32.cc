@@ -1,11 +1,10 @@
 // Console control events on Windows: control-C, control-Break and the
 // console's closing, which the system hands to a routine on a thread of its
 // own.
-#include "platform/os_win32.h"
+#include "platform/os_layer.h"
 
 namespace platform {
 
-namespace win32 {
 namespace {
 
 void (*g_control_handler)(ControlEvent) = nullptr;
@@ -14,7 +13,7 @@ std::atomic<bool> g_control_event_arrived{false};
 }  // namespace
 
 // Events other than the three are left to the system's default action.
-BOOL WINAPI OnConsoleControl(DWORD type) {
+BOOL WINAPI win32::OnConsoleControl(DWORD type) {
   ControlEvent event;
   switch (type) {
     case CTRL_C_EVENT: event = ControlEvent::kInterrupt; break;
@@ -27,12 +26,10 @@ BOOL WINAPI OnConsoleControl(DWORD type) {
   return TRUE;
 }
 
-bool Win32Os::ControlEventArrived() { return g_control_event_arrived.load(); }
-
-}  // namespace win32
+bool OsLayer::ControlEventArrived() { return g_control_event_arrived.load(); }
 
 void StartControlEventThread(void (*handler)(ControlEvent)) {
-  win32::g_control_handler = handler;
+  g_control_handler = handler;
   SetConsoleCtrlHandler(win32::OnConsoleControl, TRUE);
 }
 

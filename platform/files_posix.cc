@@ -4,11 +4,10 @@
 #include <limits.h>
 #include <sys/stat.h>
 
-#include "platform/os_posix.h"
+#include "platform/os_layer.h"
 
 namespace platform {
 
-namespace posix {
 namespace {
 
 // `path`, absolute, without "." and ".." components or repeated slashes, as a
@@ -46,7 +45,7 @@ FileId IdOf(const struct stat& st) {
 
 }  // namespace
 
-OpenOutcome PosixOs::Open(const std::string& path, OpenMode mode) {
+OpenOutcome OsLayer::Open(const std::string& path, OpenMode mode) {
   int flags = O_CLOEXEC;
   switch (mode) {
     case OpenMode::kReadWriteCreate: flags |= O_RDWR | O_CREAT; break;
@@ -58,18 +57,18 @@ OpenOutcome PosixOs::Open(const std::string& path, OpenMode mode) {
   return OpenPath(path.c_str(), flags);
 }
 
-OpenOutcome PosixOs::OpenPath(const char* path, int flags) {
+OpenOutcome OsLayer::OpenPath(const char* path, int flags) {
   const CallResult fd = RetryInterrupted([&] { return open(path, flags, 0666); });
   if (fd.result < 0) return {kNoHandle, fd.error};
   return {HandleOf(static_cast<int>(fd.result)), 0};
 }
 
 // A FIFO or a device has nothing to empty (EINVAL).
-int PosixOs::Empty(Handle handle) {
+int OsLayer::Empty(Handle handle) {
   return ftruncate(Fd(handle), 0) == 0 || errno == EINVAL ? 0 : errno;
 }
 
-std::optional<StreamFile> PosixOs::FileOf(Handle handle) {
+std::optional<StreamFile> OsLayer::FileOf(Handle handle) {
   struct stat st;
   if (fstat(Fd(handle), &st) != 0 || !IsFile(st)) return std::nullopt;
   // Every write to a FIFO goes after what others wrote, as with O_APPEND.
@@ -77,7 +76,7 @@ std::optional<StreamFile> PosixOs::FileOf(Handle handle) {
   return StreamFile{IdOf(st), S_ISFIFO(st.st_mode) || (flags >= 0 && (flags & O_APPEND) != 0)};
 }
 
-NamedFile PosixOs::FileAt(const std::string& path) {
+NamedFile OsLayer::FileAt(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) {
     return {errno == ENOENT ? NamedFile::Kind::kMissing : NamedFile::Kind::kNoFile, {}};
@@ -86,7 +85,7 @@ NamedFile PosixOs::FileAt(const std::string& path) {
   return {NamedFile::Kind::kFile, {IdOf(st), S_ISFIFO(st.st_mode)}};
 }
 
-std::string PosixOs::FullPath(const std::string& name) {
+std::string OsLayer::FullPath(const std::string& name) {
   if (!name.empty() && name[0] == '/') return NormalizedPath(name);
   std::vector<char> cwd(PATH_MAX);
   if (getcwd(cwd.data(), cwd.size()) == nullptr) return name;
@@ -95,15 +94,13 @@ std::string PosixOs::FullPath(const std::string& name) {
 
 // Opened without waiting: a FIFO that nobody reads is a file that cannot
 // be opened (ENXIO), not one to wait for. Writes to it wait as any others.
-OpenOutcome PosixOs::OpenReportFile(const char* path) {
+OpenOutcome OsLayer::OpenReportFile(const char* path) {
   const CallResult fd = RetryInterrupted<AfterEachCall::kNothing>(
       [&] { return open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666); });
   if (fd.result < 0) return {kNoHandle, fd.error};
   fcntl(static_cast<int>(fd.result), F_SETFL, O_APPEND);
   return {HandleOf(static_cast<int>(fd.result)), 0};
 }
-
-}  // namespace posix
 
 OpenError ClassifyOpenError(int error) {
   switch (error) {

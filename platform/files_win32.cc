@@ -2,11 +2,10 @@
 // or a handle is, and full paths.
 #include <cstring>
 
-#include "platform/os_win32.h"
+#include "platform/os_layer.h"
 
 namespace platform {
 
-namespace win32 {
 namespace {
 
 // Read and write access, shared with other readers but not with another
@@ -55,7 +54,7 @@ bool InDeviceNamespace(std::string_view path) {
 
 }  // namespace
 
-OpenOutcome Win32Os::Open(const std::string& path, OpenMode mode) {
+OpenOutcome OsLayer::Open(const std::string& path, OpenMode mode) {
   switch (mode) {
     case OpenMode::kReadWriteCreate: return CreateFor(path.c_str(), kReadWrite, OPEN_ALWAYS);
     case OpenMode::kReadWriteExisting: return CreateFor(path.c_str(), kReadWrite, OPEN_EXISTING);
@@ -67,7 +66,7 @@ OpenOutcome Win32Os::Open(const std::string& path, OpenMode mode) {
   return {kNoHandle, ERROR_INVALID_PARAMETER};
 }
 
-int Win32Os::Empty(Handle handle) {
+int OsLayer::Empty(Handle handle) {
   if (GetFileType(Win(handle)) != FILE_TYPE_DISK) return 0;
   LARGE_INTEGER start = {};
   if (!SetFilePointerEx(Win(handle), start, nullptr, FILE_BEGIN) || !SetEndOfFile(Win(handle))) {
@@ -79,7 +78,7 @@ int Win32Os::Empty(Handle handle) {
 // A handle writes where its own file pointer stands, even one that cmd
 // opened for ">>" (it only moves the pointer to the end once): none is
 // taken to append.
-std::optional<StreamFile> Win32Os::FileOf(Handle handle) {
+std::optional<StreamFile> OsLayer::FileOf(Handle handle) {
   std::optional<FileId> id = IdOf(Win(handle));
   if (!id) return std::nullopt;
   return StreamFile{*id, false};
@@ -89,7 +88,7 @@ std::optional<StreamFile> Win32Os::FileOf(Handle handle) {
 // the device namespace (\\.\ or //./: devices and named pipes) or a pipe
 // through \\?\pipe\ is not opened: opening a pipe connects to its server
 // and takes up one of its instances.
-NamedFile Win32Os::FileAt(const std::string& path) {
+NamedFile OsLayer::FileAt(const std::string& path) {
   if (InDeviceNamespace(path)) return {NamedFile::Kind::kNoFile, {}};
   HANDLE handle =
       CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -105,7 +104,7 @@ NamedFile Win32Os::FileAt(const std::string& path) {
   return {NamedFile::Kind::kFile, {*id, false}};
 }
 
-std::string Win32Os::FullPath(const std::string& name) {
+std::string OsLayer::FullPath(const std::string& name) {
   std::string path(MAX_PATH, '\0');
   for (;;) {
     const DWORD length =
@@ -119,14 +118,12 @@ std::string Win32Os::FullPath(const std::string& name) {
   }
 }
 
-OpenOutcome Win32Os::OpenReportFile(const char* path) {
+OpenOutcome OsLayer::OpenReportFile(const char* path) {
   HANDLE handle = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return {kNoHandle, static_cast<int>(GetLastError())};
   return {HandleOf(handle), 0};
 }
-
-}  // namespace win32
 
 OpenError ClassifyOpenError(int error) {
   switch (static_cast<DWORD>(error)) {

@@ -2,11 +2,11 @@
 // environment, error texts, console control events, the floating-point
 // environment and the process exit. Everything above this layer reaches the OS
 // only through `Os` and its parts, so tests substitute an in-memory fake
-// (tests/fake_os.h). One implementation per platform, the build compiling one
-// of the two: the POSIX layer (os_posix.h) and the Windows layer (os_win32.h),
-// each in files by job with the same names on both sides (streams_, files_,
-// console_, control_events_, commands_, spooler_, process_); what both do
-// alike is written once in platform_os.h.
+// (tests/fake_os.h). One implementation, `OsLayer` (os_layer.h), declared
+// once and defined by job for each platform, the build compiling one of the
+// two (streams_, files_, console_, control_events_, commands_, spooler_,
+// process_: posix.cc and win32.cc); what both do alike is written once in
+// platform_os.h.
 #pragma once
 
 #include <cstddef>

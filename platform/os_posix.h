@@ -1,14 +1,6 @@
-// The OS layer on POSIX (Linux): the class that implements `Os`, and what its
-// files share. Its members are defined by job:
-//
-//   streams_posix.cc         reads, writes, seeks and closes of an open stream
-//   files_posix.cc           opening files by name, their identity, full paths
-//   console_posix.cc         the controlling terminal, UTF-8 on it
-//   control_events_posix.cc  the signals that stand for the console's events
-//   commands_posix.cc        starting a printer command and waiting for it
-//   spooler_posix.cc         the system's printer: the spooler's `lp`
-//   process_posix.cc         the environment, error texts, time, the process's
-//                            start and end, processor exceptions
+// What the POSIX layer's files share (the layer itself: os_layer.h): file
+// descriptors as handles, the handing over of a control event, the retry of
+// an interrupted system call, and the write of a record.
 #pragma once
 
 #include <errno.h>
@@ -26,10 +18,9 @@
 
 #include "platform/os.h"
 #include "platform/platform_os.h"
-#include "platform/shift_jis.h"
 #include "platform/write_every.h"
 
-namespace platform::posix {
+namespace platform {
 
 // A handle here is a file descriptor.
 constexpr int Fd(Handle handle) { return static_cast<int>(handle); }
@@ -109,92 +100,16 @@ inline ssize_t WriteCall(Handle handle, const char* data, std::size_t size) {
 // end and the command's process.
 OpenedPrinter SpawnWithPipe(const std::vector<std::string>& words);
 
-// The standard streams as the process started with them. A closed one gets a
-// placeholder (/dev/null) in its place at once, so that no file the program
-// opens later takes its number and is mistaken for it; the placeholder is
-// never handed out as the stream (streams_posix.cc).
-class StandardStreams {
- public:
-  StandardStreams();
-  // The standard streams are the descriptors 0, 1 and 2, in this order.
-  Handle Of(StandardStream stream) const {
-    const auto fd = static_cast<int>(stream);
-    return valid_[fd] ? HandleOf(fd) : kNoHandle;
-  }
+// Writes a record's bytes, going on after a partial write or a signal; a
+// write that takes nothing and says nothing wrong is EIO.
+[[gnu::hot, gnu::always_inline]] inline int WriteRecord(Handle handle, const char* data,
+                                                        std::size_t size) {
+  return WriteEvery(data, size, EIO, [handle](const char* part, std::size_t length) {
+    // Captured by value: by reference, they would go through memory on
+    // every record's write.
+    const CallResult n = RetryInterrupted([=] { return WriteCall(handle, part, length); });
+    return WriteStep{n.result < 0 ? 0 : static_cast<std::size_t>(n.result), n.error};
+  });
+}
 
- private:
-  bool valid_[3] = {true, true, true};
-};
-
-class PosixOs final : public PlatformOs<PosixOs> {
- public:
-  // streams_posix.cc
-  ReadOutcome Read(Handle handle, char* buffer, std::size_t size) override;
-  int SeekBack(Handle handle, std::size_t bytes) override;
-  bool IsTerminal(Handle handle) override;
-  StreamType TypeOf(Handle handle) override;
-  Handle StandardHandle(StandardStream stream) override;
-
-  // files_posix.cc
-  OpenOutcome Open(const std::string& path, OpenMode mode) override;
-  int Empty(Handle handle) override;
-  std::optional<StreamFile> FileOf(Handle handle) override;
-  NamedFile FileAt(const std::string& path) override;
-  std::string FullPath(const std::string& name) override;
-  OpenOutcome OpenReportFile(const char* path) override;
-
-  // console_posix.cc
-  OpenOutcome OpenConsole(bool read_only) override;
-
-  // control_events_posix.cc
-  bool ControlEventArrived() override;
-
-  // process_posix.cc
-  std::optional<std::string> GetEnv(const char* name) override;
-  std::optional<std::string> ErrorText(int error) override;
-  void Yield() override;
-  void Sleep(int milliseconds) override;
-  std::int64_t Milliseconds() override;
-  void WaitForProcessEnd() override;
-
- private:
-  // --- The primitives of PlatformOs (platform/platform_os.h) ---
-  friend class PlatformOs<PosixOs>;
-
-  // Writes all bytes, going on after a partial write or a signal
-  // (platform/write_every.h). Inlined by force where the record is ended, as
-  // every function on the path of a table's records is kept close to it
-  // (see the record path in docs/performance.md).
-  [[gnu::hot, gnu::always_inline]] int WriteAll(Handle handle, const char* data, std::size_t size) {
-    // A write that takes nothing and says nothing wrong: EIO stands for it.
-    return WriteEvery(data, size, EIO, [handle](const char* part, std::size_t length) {
-      // Captured by value: by reference, they would go through memory on
-      // every record's write.
-      const CallResult n = RetryInterrupted([=] { return WriteCall(handle, part, length); });
-      return WriteStep{n.result < 0 ? 0 : static_cast<std::size_t>(n.result), n.error};
-    });
-  }
-  // streams_posix.cc
-  std::optional<int> WriteBounded(Handle handle, const char* data, std::size_t size,
-                                  int milliseconds);
-  static int CloseStream(Handle handle);
-
-  // console_posix.cc
-  int WriteAsUnicode(Handle handle, std::string_view shift_jis);
-  static bool ShowsUnicode(Handle) { return true; }
-
-  // spooler_posix.cc
-  static OpenedPrinter OpenSystemPrinter(bool read_only, std::string_view job_title);
-
-  // commands_posix.cc
-  static OpenedPrinter StartCommand(std::string_view command_line);
-  CommandEnd WaitForCommand(std::intptr_t process, int milliseconds);
-
-  // files_posix.cc
-  OpenOutcome OpenPath(const char* path, int flags);
-
-  StandardStreams standard_streams_;  // first: before anything else is opened
-  std::string rendered_;              // reused: no allocation per record once grown
-};
-
-}  // namespace platform::posix
+}  // namespace platform

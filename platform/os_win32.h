@@ -1,35 +1,18 @@
-// The OS layer on Windows: the class that implements `Os`, what its files
-// share, and the routines that it hands to the system, named here so that
-// its tests can call them as the system would. Its members are defined by
-// job, in files named as the POSIX layer's (platform/os_posix.h):
-//
-//   streams_win32.cc         reads, writes, seeks and closes of an open handle
-//   files_win32.cc           opening files by name, their identity, full paths
-//   console_win32.cc         the console, its escape sequences, UTF-16 on it
-//   control_events_win32.cc  the console's control events
-//   commands_win32.cc        starting a printer command and waiting for it
-//   spooler_win32.cc         the system's printer: a job on the default
-//                            printer, drawn by the program (print_job_win32.h)
-//   process_win32.cc         the environment, error texts, time, the process's
-//                            end, processor exceptions
+// What the Windows layer's files share (the layer itself: os_layer.h): HANDLEs
+// as handles, and the routines that the layer hands to the system, named here
+// so that its tests can call them as the system would.
 #pragma once
 
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <mutex>
-#include <optional>
-#include <string>
-#include <string_view>
 
 #include "platform/os.h"
-#include "platform/platform_os.h"
 #include "platform/print_job_win32.h"
 #include "platform/win32_api.h"
 
-namespace platform::win32 {
+namespace platform {
 
 // A handle here is a Win32 HANDLE; INVALID_HANDLE_VALUE is kNoHandle's value.
 inline HANDLE Win(Handle handle) {
@@ -51,6 +34,8 @@ inline constexpr DWORD kReadWrite = GENERIC_READ | GENERIC_WRITE;
 // Set when a processor exception is being reported: from then on no thread
 // is started (process_win32.cc).
 extern std::atomic<bool> g_in_fault;
+
+namespace win32 {
 
 // The console control routine that StartControlEventThread registers: takes
 // control-C, control-Break and the console's closing, leaves other events to
@@ -82,74 +67,5 @@ void TakeConsole(HANDLE output);
 // not needed).
 void RestoreConsole();
 
-class Win32Os final : public PlatformOs<Win32Os> {
- public:
-  Win32Os();
-
-  // streams_win32.cc
-  ReadOutcome Read(Handle handle, char* buffer, std::size_t size) override;
-  int SeekBack(Handle handle, std::size_t bytes) override;
-  bool IsTerminal(Handle handle) override;
-  StreamType TypeOf(Handle handle) override;
-  Handle StandardHandle(StandardStream stream) override;
-
-  // spooler_win32.cc: a print job's close
-  int Close(Handle handle, int milliseconds) override;
-
-  // files_win32.cc
-  OpenOutcome Open(const std::string& path, OpenMode mode) override;
-  int Empty(Handle handle) override;
-  std::optional<StreamFile> FileOf(Handle handle) override;
-  NamedFile FileAt(const std::string& path) override;
-  std::string FullPath(const std::string& name) override;
-  OpenOutcome OpenReportFile(const char* path) override;
-
-  // console_win32.cc
-  OpenOutcome OpenConsole(bool read_only) override;
-
-  // control_events_win32.cc
-  bool ControlEventArrived() override;
-
-  // process_win32.cc
-  std::optional<std::string> GetEnv(const char* name) override;
-  std::optional<std::string> ErrorText(int error) override;
-  void Yield() override;
-  void Sleep(int milliseconds) override;
-  std::int64_t Milliseconds() override;
-  void WaitForProcessEnd() override;
-
- private:
-  // --- The primitives of PlatformOs (platform/platform_os.h) ---
-  friend class PlatformOs<Win32Os>;
-
-  // streams_win32.cc
-  int WriteAll(Handle handle, const char* data, std::size_t size);
-  std::optional<int> WriteBounded(Handle handle, const char* data, std::size_t size,
-                                  int milliseconds);
-  static int CloseStream(Handle handle);
-
-  // console_win32.cc
-  int WriteAsUnicode(Handle handle, std::string_view shift_jis);
-  bool ShowsUnicode(Handle handle);
-
-  // spooler_win32.cc
-  OpenedPrinter OpenSystemPrinter(bool read_only, std::string_view job_title);
-  bool IsPrintJob(Handle handle) const {
-    return handle == print_job_handle_.load(std::memory_order_relaxed);
-  }
-  int WriteToPrintJob(const char* data, std::size_t size);
-
-  // commands_win32.cc
-  static OpenedPrinter StartCommand(std::string_view command_line);
-  static CommandEnd WaitForCommand(std::intptr_t command, int milliseconds);
-
-  Handle standard_[3] = {kNoHandle, kNoHandle, kNoHandle};
-  std::wstring wide_;  // reused: no allocation per record once grown
-  // The job of the default printer, while one is open; its close may run on
-  // the control thread.
-  std::mutex print_job_mutex_;
-  std::unique_ptr<PrintJob> print_job_;
-  std::atomic<Handle> print_job_handle_{kNoHandle};
-};
-
-}  // namespace platform::win32
+}  // namespace win32
+}  // namespace platform

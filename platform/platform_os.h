@@ -2,9 +2,8 @@
 // primitives that each gives: the rendered writes of the console (which
 // handle is rendered how, the erase that homes the cursor), the time limit of
 // the end's writes, the printer that QUA_PRINTER names, and the printer
-// commands that a close waits for. Each platform's layer derives from
-// PlatformOs<itself> (os_posix.h, os_win32.h) and gives, besides the rest of
-// Os:
+// commands that a close waits for. The OS layer derives from
+// PlatformOs<itself> (os_layer.h) and gives, besides the rest of Os:
 //
 //   int WriteAll(Handle, const char*, std::size_t)
 //       every byte written, as Writes::Write says, unrendered;

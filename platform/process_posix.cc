@@ -6,19 +6,17 @@
 #include <string.h>
 #include <time.h>
 
-#include "platform/os_posix.h"
+#include "platform/os_layer.h"
 
 namespace platform {
 
-namespace posix {
-
-std::optional<std::string> PosixOs::GetEnv(const char* name) {
+std::optional<std::string> OsLayer::GetEnv(const char* name) {
   const char* value = getenv(name);
   if (value == nullptr) return std::nullopt;
   return std::string(value);
 }
 
-std::optional<std::string> PosixOs::ErrorText(int error) {
+std::optional<std::string> OsLayer::ErrorText(int error) {
   char buffer[kErrorTextLimit];
   // GNU strerror_r returns the text, possibly not in `buffer`.
   const char* text = strerror_r(error, buffer, sizeof buffer);
@@ -26,24 +24,24 @@ std::optional<std::string> PosixOs::ErrorText(int error) {
   return std::string(text, strnlen(text, kErrorTextLimit));
 }
 
-void PosixOs::Yield() {
+void OsLayer::Yield() {
   HandOverAnyControlEvent();
   sched_yield();
 }
 
 // The whole wait, however often a signal cuts it short.
-void PosixOs::Sleep(int milliseconds) {
+void OsLayer::Sleep(int milliseconds) {
   struct timespec wait = {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
   RetryInterrupted<AfterEachCall::kNothing>([&] { return nanosleep(&wait, &wait); });
 }
 
-std::int64_t PosixOs::Milliseconds() {
+std::int64_t OsLayer::Milliseconds() {
   struct timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-void PosixOs::WaitForProcessEnd() {
+void OsLayer::WaitForProcessEnd() {
   for (;;) {
     HandOverAnyControlEvent();
     pause();
@@ -64,10 +62,9 @@ void OnProcessorException(int sig) {
 }
 
 }  // namespace
-}  // namespace posix
 
 Os& SystemOs() {
-  static posix::PosixOs os;
+  static OsLayer os;
   return os;
 }
 
@@ -79,9 +76,9 @@ void SetFloatingPointEnvironment() {
 }
 
 void CatchProcessorExceptions(void (*handler)(ProcessorException)) {
-  posix::g_exception_handler = handler;
+  g_exception_handler = handler;
   struct sigaction action {};
-  action.sa_handler = posix::OnProcessorException;
+  action.sa_handler = OnProcessorException;
   sigemptyset(&action.sa_mask);
   action.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
   for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) sigaction(sig, &action, nullptr);

@@ -3,11 +3,9 @@
 // processor exceptions and the exit.
 #include <float.h>
 
-#include "platform/os_win32.h"
+#include "platform/os_layer.h"
 
 namespace platform {
-
-namespace win32 {
 
 std::atomic<bool> g_in_fault{false};
 
@@ -18,7 +16,7 @@ void (*g_exception_handler)(ProcessorException) = nullptr;
 }  // namespace
 
 // Called on the faulting thread for an exception that nothing handled.
-LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* exception) {
+LONG WINAPI win32::OnUnhandledException(EXCEPTION_POINTERS* exception) {
   g_in_fault.store(true);
   switch (exception->ExceptionRecord->ExceptionCode) {
     case EXCEPTION_ACCESS_VIOLATION:
@@ -44,7 +42,7 @@ LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* exception) {
   return EXCEPTION_CONTINUE_SEARCH;  // not ours: the system's default handling
 }
 
-std::optional<std::string> Win32Os::GetEnv(const char* name) {
+std::optional<std::string> OsLayer::GetEnv(const char* name) {
   std::string value(64, '\0');
   for (;;) {
     SetLastError(0);
@@ -64,7 +62,7 @@ std::optional<std::string> Win32Os::GetEnv(const char* name) {
 
 // The system's text without its own line end: the line that carries it
 // ends with CR LF anyway.
-std::optional<std::string> Win32Os::ErrorText(int error) {
+std::optional<std::string> OsLayer::ErrorText(int error) {
   char buffer[kErrorTextLimit];
   DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                                 static_cast<DWORD>(error), 0, buffer, sizeof buffer, nullptr);
@@ -73,17 +71,15 @@ std::optional<std::string> Win32Os::ErrorText(int error) {
   return std::string(buffer, length);
 }
 
-void Win32Os::Yield() { ::Sleep(0); }
-void Win32Os::Sleep(int milliseconds) { ::Sleep(static_cast<DWORD>(milliseconds)); }
-std::int64_t Win32Os::Milliseconds() { return static_cast<std::int64_t>(GetTickCount64()); }
-void Win32Os::WaitForProcessEnd() {
+void OsLayer::Yield() { ::Sleep(0); }
+void OsLayer::Sleep(int milliseconds) { ::Sleep(static_cast<DWORD>(milliseconds)); }
+std::int64_t OsLayer::Milliseconds() { return static_cast<std::int64_t>(GetTickCount64()); }
+void OsLayer::WaitForProcessEnd() {
   for (;;) ::Sleep(INFINITE);
 }
 
-}  // namespace win32
-
 Os& SystemOs() {
-  static win32::Win32Os os;
+  static OsLayer os;
   return os;
 }
 
@@ -104,12 +100,12 @@ void SuppressErrorDialogs() {
 }
 
 void CatchProcessorExceptions(void (*handler)(ProcessorException)) {
-  win32::g_exception_handler = handler;
+  g_exception_handler = handler;
   SetUnhandledExceptionFilter(win32::OnUnhandledException);
 }
 
 void ExitProcess(std::uint32_t status) {
-  if (!win32::g_in_fault.load()) win32::RestoreConsole();
+  if (!g_in_fault.load()) win32::RestoreConsole();
   ::ExitProcess(status);
 }
 

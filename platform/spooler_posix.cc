@@ -1,8 +1,8 @@
 // The system's printer on POSIX: a job for the spooler's `lp`, looked up on
 // the PATH.
-#include "platform/os_posix.h"
+#include "platform/os_layer.h"
 
-namespace platform::posix {
+namespace platform {
 namespace {
 
 // The spooler's command for one table:
@@ -22,11 +22,11 @@ std::vector<std::string> SpoolerCommand(std::string_view job_title) {
 
 }  // namespace
 
-OpenedPrinter PosixOs::OpenSystemPrinter(bool /*read_only: a pipe is written*/,
+OpenedPrinter OsLayer::OpenSystemPrinter(bool /*read_only: a pipe is written*/,
                                          std::string_view job_title) {
   OpenedPrinter job = SpawnWithPipe(SpoolerCommand(job_title));
   job.opened.spooled = true;
   return job;
 }
 
-}  // namespace platform::posix
+}  // namespace platform

@@ -2,16 +2,16 @@
 // which the program draws (platform/print_job_win32.h). Its handle is an
 // event of its own, which no write reaches: it only tells the job's writes
 // and close from the others.
-#include "platform/os_win32.h"
+#include "platform/os_layer.h"
 
-namespace platform::win32 {
+namespace platform {
 
 // A job is written, never read: the second attempt after a refused one is
 // refused alike.
-OpenedPrinter Win32Os::OpenSystemPrinter(bool read_only, std::string_view job_title) {
+OpenedPrinter OsLayer::OpenSystemPrinter(bool read_only, std::string_view job_title) {
   if (read_only) return {{kNoHandle, ERROR_ACCESS_DENIED}};
   int error = 0;
-  std::unique_ptr<PrintJob> job = PrintJob::Start(job_title, &error);
+  std::unique_ptr<win32::PrintJob> job = win32::PrintJob::Start(job_title, &error);
   if (job == nullptr) return {{kNoHandle, error}};
   HANDLE token = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (token == nullptr) return {{kNoHandle, static_cast<int>(GetLastError())}};
@@ -22,7 +22,7 @@ OpenedPrinter Win32Os::OpenSystemPrinter(bool read_only, std::string_view job_ti
   return {{HandleOf(token), 0, true}};
 }
 
-int Win32Os::WriteToPrintJob(const char* data, std::size_t size) {
+int OsLayer::WriteToPrintJob(const char* data, std::size_t size) {
   std::lock_guard lock(print_job_mutex_);
   return print_job_ != nullptr ? print_job_->Write(data, size) : ERROR_INVALID_HANDLE;
 }
@@ -31,7 +31,7 @@ int Win32Os::WriteToPrintJob(const char* data, std::size_t size) {
 // the end of the run (a time limit), which a report or a control event
 // brought in the middle of the table. Any other handle is closed as on every
 // platform.
-int Win32Os::Close(Handle handle, int milliseconds) {
+int OsLayer::Close(Handle handle, int milliseconds) {
   std::unique_lock lock(print_job_mutex_);
   if (print_job_ == nullptr || handle != print_job_handle_.load()) {
     lock.unlock();
@@ -49,4 +49,4 @@ int Win32Os::Close(Handle handle, int milliseconds) {
   return error;
 }
 
-}  // namespace platform::win32
+}  // namespace platform

@@ -7,25 +7,27 @@
 
 #include <algorithm>
 
-#include "platform/os_posix.h"
+#include "platform/os_layer.h"
 
 namespace platform {
 
-namespace posix {
-
-StandardStreams::StandardStreams() {
+// The standard streams are the descriptors 0, 1 and 2. A closed one gets a
+// placeholder (/dev/null) in its place at once, so that no file the program
+// opens later takes its number and is mistaken for it; the placeholder is
+// never handed out as the stream.
+OsLayer::OsLayer() {
   for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    standard_[fd] = HandleOf(fd);
     if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
     // open() takes the lowest free number: this one, the lower ones being
     // open by now.
-    int placeholder = open("/dev/null", O_RDWR);
-    if (placeholder == fd) valid_[fd] = false;
+    if (open("/dev/null", O_RDWR) == fd) standard_[fd] = kNoHandle;
   }
 }
 
 // A signal that cuts a read short is not retried: the reader asks whether a
 // control event came (ErrorNumbers().interrupted).
-ReadOutcome PosixOs::Read(Handle handle, char* buffer, std::size_t size) {
+ReadOutcome OsLayer::Read(Handle handle, char* buffer, std::size_t size) {
   ssize_t n = read(Fd(handle), buffer, size);
   const int error = errno;
   HandOverAnyControlEvent();
@@ -33,14 +35,14 @@ ReadOutcome PosixOs::Read(Handle handle, char* buffer, std::size_t size) {
   return {static_cast<std::size_t>(n), 0};
 }
 
-int PosixOs::SeekBack(Handle handle, std::size_t bytes) {
+int OsLayer::SeekBack(Handle handle, std::size_t bytes) {
   off_t offset = -static_cast<off_t>(bytes);
   return lseek(Fd(handle), offset, SEEK_CUR) < 0 ? errno : 0;
 }
 
-bool PosixOs::IsTerminal(Handle handle) { return isatty(Fd(handle)) == 1; }
+bool OsLayer::IsTerminal(Handle handle) { return isatty(Fd(handle)) == 1; }
 
-StreamType PosixOs::TypeOf(Handle handle) {
+StreamType OsLayer::TypeOf(Handle handle) {
   struct stat st;
   if (fstat(Fd(handle), &st) != 0) return StreamType::kUnknown;
   if (S_ISREG(st.st_mode)) return StreamType::kDiskFile;
@@ -49,13 +51,11 @@ StreamType PosixOs::TypeOf(Handle handle) {
   return StreamType::kUnknown;
 }
 
-Handle PosixOs::StandardHandle(StandardStream stream) { return standard_streams_.Of(stream); }
-
 // The loop of platform/write_every.h, each call waiting for room in the
 // stream (poll) and writing no more than a pipe takes at once, so that no
 // call blocks past the limit. A signal or a full pipe sends it back to the
 // wait, which counts what is left of the time. Safe in signal context.
-std::optional<int> PosixOs::WriteBounded(Handle handle, const char* data, std::size_t size,
+std::optional<int> OsLayer::WriteBounded(Handle handle, const char* data, std::size_t size,
                                          int milliseconds) {
   const std::int64_t deadline = Milliseconds() + milliseconds;
   return WriteEvery(data, size, EIO, [&](const char* part, std::size_t length) {
@@ -76,9 +76,7 @@ std::optional<int> PosixOs::WriteBounded(Handle handle, const char* data, std::s
 }
 
 // Not retried on EINTR: the descriptor is gone either way.
-int PosixOs::CloseStream(Handle handle) { return close(Fd(handle)) == 0 ? 0 : errno; }
-
-}  // namespace posix
+int OsLayer::CloseStream(Handle handle) { return close(Fd(handle)) == 0 ? 0 : errno; }
 
 const Errors& ErrorNumbers() {
   static const Errors errors = {

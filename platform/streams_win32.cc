@@ -1,12 +1,11 @@
 // What is done with an open handle on Windows: reads, writes (bounded ones at
 // the end of the run), seeks, the handle's kind, the standard handles and
 // the close.
-#include "platform/os_win32.h"
+#include "platform/os_layer.h"
 #include "platform/write_every.h"
 
 namespace platform {
 
-namespace win32 {
 namespace {
 
 // One WriteFile for the whole record, repeated only if the system takes
@@ -36,17 +35,17 @@ DWORD WINAPI WritePending(void* argument) {
 
 }  // namespace
 
-Win32Os::Win32Os() {
+OsLayer::OsLayer() {
   standard_[0] = HandleOf(GetStdHandle(STD_INPUT_HANDLE));
   standard_[1] = HandleOf(GetStdHandle(STD_OUTPUT_HANDLE));
   standard_[2] = HandleOf(GetStdHandle(STD_ERROR_HANDLE));
-  TakeConsole(Win(standard_[1]));
+  win32::TakeConsole(Win(standard_[1]));
 }
 
 // The last error is read after every ReadFile, a successful one included:
 // a console read cut short by control-C or control-Break succeeds with
 // nothing and says ERROR_OPERATION_ABORTED.
-ReadOutcome Win32Os::Read(Handle handle, char* buffer, std::size_t size) {
+ReadOutcome OsLayer::Read(Handle handle, char* buffer, std::size_t size) {
   DWORD got = 0;
   SetLastError(0);
   const BOOL ok = ReadFile(Win(handle), buffer, Clamp(size), &got, nullptr);
@@ -60,7 +59,7 @@ ReadOutcome Win32Os::Read(Handle handle, char* buffer, std::size_t size) {
   return {got, 0};
 }
 
-int Win32Os::SeekBack(Handle handle, std::size_t bytes) {
+int OsLayer::SeekBack(Handle handle, std::size_t bytes) {
   LARGE_INTEGER distance;
   distance.QuadPart = -static_cast<LONGLONG>(bytes);
   return SetFilePointerEx(Win(handle), distance, nullptr, FILE_CURRENT)
@@ -69,12 +68,12 @@ int Win32Os::SeekBack(Handle handle, std::size_t bytes) {
 }
 
 // A console, not merely a character device (NUL is one too).
-bool Win32Os::IsTerminal(Handle handle) {
+bool OsLayer::IsTerminal(Handle handle) {
   DWORD mode = 0;
   return handle != kNoHandle && GetConsoleMode(Win(handle), &mode) != 0;
 }
 
-StreamType Win32Os::TypeOf(Handle handle) {
+StreamType OsLayer::TypeOf(Handle handle) {
   switch (GetFileType(Win(handle))) {
     case FILE_TYPE_DISK: return StreamType::kDiskFile;
     case FILE_TYPE_CHAR: return StreamType::kCharacterDevice;
@@ -83,12 +82,8 @@ StreamType Win32Os::TypeOf(Handle handle) {
   }
 }
 
-Handle Win32Os::StandardHandle(StandardStream stream) {
-  return standard_[static_cast<std::size_t>(stream)];
-}
-
 // A print job's bytes go to the job; every other handle's to the system.
-int Win32Os::WriteAll(Handle handle, const char* data, std::size_t size) {
+int OsLayer::WriteAll(Handle handle, const char* data, std::size_t size) {
   if (IsPrintJob(handle)) [[unlikely]] {
     return WriteToPrintJob(data, size);
   }
@@ -100,7 +95,7 @@ int Win32Os::WriteAll(Handle handle, const char* data, std::size_t size) {
 // is held (a selection in its window) and a file on a network share that
 // no longer answers can each hold a write for ever. Not from a processor
 // exception, where no thread is started.
-std::optional<int> Win32Os::WriteBounded(Handle handle, const char* data, std::size_t size,
+std::optional<int> OsLayer::WriteBounded(Handle handle, const char* data, std::size_t size,
                                          int milliseconds) {
   // A print job takes its bytes at once: it holds them until a sheet is full.
   if (g_in_fault.load() || IsPrintJob(handle)) return std::nullopt;
@@ -122,11 +117,9 @@ std::optional<int> Win32Os::WriteBounded(Handle handle, const char* data, std::s
   return error;
 }
 
-int Win32Os::CloseStream(Handle handle) {
+int OsLayer::CloseStream(Handle handle) {
   return CloseHandle(Win(handle)) ? 0 : static_cast<int>(GetLastError());
 }
-
-}  // namespace win32
 
 const Errors& ErrorNumbers() {
   static const Errors errors = {
