@@ -28,7 +28,7 @@ constexpr Handle HandleOf(int fd) { return static_cast<Handle>(fd); }
 
 // --- Control events (control_events_posix.cc) ---
 
-// The first control signal caught, or 0, until the control thread takes it.
+// The first control signal caught, or 0 while none has come.
 extern std::atomic<int> g_noted_signal;
 // Set when a processor exception is being reported: from then on the calls of
 // this OS stay within what is safe in signal context.
@@ -53,8 +53,9 @@ struct CallResult {
 };
 
 // What is done after each attempt of a call: the handing over of a control
-// event that arrived meanwhile, or nothing (where a thread may not be
-// started: a report's file, opened at a processor exception too).
+// event that arrived meanwhile, or nothing (the open of the report file,
+// which a processor-exception handler makes too, where no thread may be
+// started; a sleep, whose callers look for the events themselves).
 enum class AfterEachCall { kHandOverControlEvent, kNothing };
 
 // Makes a system call again while a signal cuts it short (EINTR): a control
