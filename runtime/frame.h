@@ -113,6 +113,10 @@ class Frame {
   static void Release(Channel& channel) { channel.busy.store(false, std::memory_order_release); }
   Channel& ForWrite(int number);
   Channel& ForRead();
+  // The writer of a claimed channel's records, over its buffer and line.
+  records::RecordWriter WriterOf(Channel& channel) {
+    return {os_, channel.handle, channel.carriage, channel.link->line, channel.buffer};
+  }
   template <typename Target>
   records::Failure AnswerReadInto(records::Layout layout, Target* target);
   void ConnectDefault(Channel& channel, bool first_use_is_read);

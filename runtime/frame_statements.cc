@@ -37,8 +37,7 @@ Channel& Frame::ForRead() {
 
 void Frame::FreeWrite(int number, std::span<const std::string_view> items) {
   Channel& channel = ForWrite(number);
-  records::RecordWriter writer(os_, channel.handle, channel.carriage, channel.link->line,
-                               channel.buffer);
+  records::RecordWriter writer = WriterOf(channel);
   if (records::Failure failure = writer.FreeFormWrite(items)) ReportFailure(failure, channel);
   Release(channel);
 }
@@ -46,8 +45,7 @@ void Frame::FreeWrite(int number, std::span<const std::string_view> items) {
 [[gnu::hot]] void Frame::LaidOutWrite(int number, records::Layout layout,
                                       std::span<const records::Item> items) {
   Channel& channel = ForWrite(number);
-  records::RecordWriter writer(os_, channel.handle, channel.carriage, channel.link->line,
-                               channel.buffer);
+  records::RecordWriter writer = WriterOf(channel);
   if (records::Failure failure = records::LaidOutWrite(writer, layout, items)) {
     ReportFailure(failure, channel);
   }
@@ -56,8 +54,7 @@ void Frame::FreeWrite(int number, std::span<const std::string_view> items) {
 
 void Frame::WriteLines(int number, std::string_view lines) {
   Channel& channel = ForWrite(number);
-  records::RecordWriter writer(os_, channel.handle, channel.carriage, channel.link->line,
-                               channel.buffer);
+  records::RecordWriter writer = WriterOf(channel);
   writer.BeginRecord();
   char* out = writer.buffer().Take(lines.size());
   records::Failure failure{records::kRecordOverflow, 0};
