@@ -18,11 +18,10 @@ namespace {
 
 using runtime::kConsoleChannel;
 using runtime::kPrinterChannel;
+using runtime::Quoted;
 
 // The width of the dialogue's answer field for a bound (F10.0).
 constexpr std::size_t kBoundField = 10;
-
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 // A bound as the dialogue reads its answer: the field padded with blanks;
 // nothing when the value is empty, longer than the field or no usable bound.

@@ -171,8 +171,6 @@ constexpr struct option kOptions[] = {
     {"csv", no_argument, nullptr, kCsv},           {nullptr, 0, nullptr, 0},
 };
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
 const struct option* Known(int option) {
   for (const struct option& known : kOptions) {
     if (known.name != nullptr && known.val == option) return &known;
@@ -257,6 +255,8 @@ CommandLine ReadCommandLine(int argc, const char* const* argv, bool japanese) {
 std::string MistakeLine(std::string_view what) {
   return "morvandelquistor: " + std::string(what) + "; see morvandelquistor --help";
 }
+
+std::string Quoted(std::string_view word) { return "\"" + std::string(word) + "\""; }
 
 bool UserReadsJapanese(platform::Os& os) {
   if (std::optional<bool> japanese = platform::InterfaceIsJapanese()) return *japanese;

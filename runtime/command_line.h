@@ -53,6 +53,8 @@ CommandLine ReadCommandLine(int argc, const char* const* argv, bool japanese);
 
 // The line of a mistake: the program's name, `what`, where the help is.
 std::string MistakeLine(std::string_view what);
+// A word of the command line as a mistake's line names it: in double quotes.
+std::string Quoted(std::string_view word);
 
 // Whether the user reads Japanese: the system's language for its user
 // interface where it has one (Windows); else the locale of messages, the
