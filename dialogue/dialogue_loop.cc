@@ -13,7 +13,6 @@
 #include "records/field_reader.h"
 #include "runtime/device_names.h"
 #include "runtime/run_frame.h"
-#include "table/layouts.h"
 #include "table/pitch.h"
 #include "table/table_generator.h"
 
