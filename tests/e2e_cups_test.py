@@ -464,6 +464,22 @@ class PdfPrinterCase(CupsCase):
             self.scheduler.checked("lpadmin", "-d", name)
         return name, device
 
+    PAPERS = (("A4", "A4"), ("Letter", "letter"))  # (lpadmin's size, pdfinfo's name)
+
+    def each_printed_table(self, tables, run, check, default=False):
+        """Prints each of `tables` ((tmin, tmax, pitch, title)) through the
+        dialogue's printer answer on a new PDF queue of each paper, in a
+        subtest each: `run(stdin, queue)` runs the program; its screen and
+        the job's PDF (printed_pdf) are checked, then `check(tmin, tmax,
+        pitch, pdf, pages, job)` checks what the test is about."""
+        for page_size, size_name in self.PAPERS:
+            for tmin, tmax, pitch, title in tables:
+                with self.subTest(page_size=page_size, tmin=tmin, tmax=tmax, pitch=pitch):
+                    queue, device = self.new_pdf_queue(page_size, default=default)
+                    result = run(answers("1", tmin, tmax, pitch, "", "2"), queue)
+                    self.assertRun(result, self.screen().printer_cycle().bytes())
+                    check(tmin, tmax, pitch, *self.printed_pdf(queue, device, title, size_name))
+
     @staticmethod
     def poppler(tool, *args):
         return subprocess.run([POPPLER[tool], *args], capture_output=True, check=True,
@@ -515,16 +531,13 @@ class PaperTest(PdfPrinterCase):
         tables = [("0", "1", "3", "0 to 1 deg C, pitch 10.0"),
                   ("-10.5", "120", "2", "-10 to 120 deg C, pitch 1.0"),
                   ("0", "199", "1", "0 to 199 deg C, pitch 0.1")]
-        for page_size, size_name in (("A4", "A4"), ("Letter", "letter")):
-            for tmin, tmax, pitch, title in tables:
-                with self.subTest(page_size=page_size, tmin=tmin, tmax=tmax, pitch=pitch):
-                    queue, device = self.new_pdf_queue(page_size)
-                    result = self.print_run(answers("1", tmin, tmax, pitch, "", "2"), queue)
-                    self.assertRun(result, self.screen().printer_cycle().bytes())
-                    pdf, pages, job = self.printed_pdf(queue, device, title, size_name)
-                    expected = printed_lines(self.scheduler.job_data(job))
-                    self.assertEqual(pages, len(expected))
-                    self.assertEqual(self.lines_per_sheet(pdf), expected)
+
+        def check(tmin, tmax, pitch, pdf, pages, job):
+            expected = printed_lines(self.scheduler.job_data(job))
+            self.assertEqual(pages, len(expected))
+            self.assertEqual(self.lines_per_sheet(pdf), expected)
+
+        self.each_printed_table(tables, self.print_run, check)
 
 
 class RefusedJobTest(CupsCase):

@@ -94,15 +94,14 @@ class DefaultPrinterTest(cups.PdfPrinterCase):
         tables = [("0", "100", "2", "0 to 100 deg C, pitch 1.0"),
                   ("-10.5", "120", "2", "-10 to 120 deg C, pitch 1.0"),
                   ("0", "199", "1", "0 to 199 deg C, pitch 0.1")]
-        for page_size, size_name in (("A4", "A4"), ("Letter", "letter")):
-            for tmin, tmax, pitch, title in tables:
-                with self.subTest(page_size=page_size, tmin=tmin, tmax=tmax, pitch=pitch):
-                    queue, device = self.new_pdf_queue(page_size, default=True)
-                    result = self.print_run(answers("1", tmin, tmax, pitch, "", "2"))
-                    self.assertRun(result, self.screen().printer_cycle().bytes())
-                    pdf, _, _ = self.printed_pdf(queue, device, title, size_name)
-                    table = e.table_bytes(float(tmin), float(tmax), int(pitch), self.notices)
-                    self.assertSheetsArePages(self.sheets_of(pdf), pages_of(table))
+
+        def check(tmin, tmax, pitch, pdf, pages, job):
+            table = e.table_bytes(float(tmin), float(tmax), int(pitch), self.notices)
+            self.assertSheetsArePages(self.sheets_of(pdf), pages_of(table))
+
+        # The job goes to the default printer, whatever the queue's name.
+        self.each_printed_table(tables, lambda stdin, queue: self.print_run(stdin), check,
+                                default=True)
 
     def test_two_tables_are_two_jobs(self):
         queue, device = self.new_pdf_queue("A4", default=True)
