@@ -5,11 +5,10 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "dialogue/channel_sink.h"
 #include "dialogue/dialogue_texts.h"
-#include "dialogue/one_table.h"
+#include "dialogue/table_request.h"
 #include "records/field_reader.h"
 #include "runtime/device_names.h"
 #include "runtime/run_frame.h"
@@ -115,11 +114,10 @@ class Dialogue {
     return AskChoice(PromptPitch, kReenterPitch, 1, table::kPitchCount);
   }
 
-  int OpenReportChannel(std::int32_t destination, float tmin, float tmax,
-                        std::int32_t pitch_number) {
-    if (destination == 1) {
+  int OpenReportChannel(const TableRequest& request) {
+    if (request.output == TableRequest::Output::kPrinter) {
       frame_.OpenChannel(kPrinterChannel, runtime::NameOf(runtime::Device::kPrinter),
-                         JobTitle(tmin, tmax, pitch_number));
+                         JobTitle(request));
       EmptyLine();
       Prompt(PromptPaper);
       frame_.PauseRead();
@@ -134,14 +132,14 @@ class Dialogue {
     EraseScreen();
     Say(kTitle);
     Say(kNotice);
-    std::int32_t destination = AskDestination();
-    float tmin = 0;
-    float tmax = 0;
-    AskBounds(&tmin, &tmax);
-    std::int32_t pitch_number = AskPitch();
-    int report_channel = OpenReportChannel(destination, tmin, tmax, pitch_number);
+    TableRequest request;
+    request.output =
+        AskDestination() == 1 ? TableRequest::Output::kPrinter : TableRequest::Output::kScreen;
+    AskBounds(&request.tmin, &request.tmax);
+    request.pitch = table::PitchOf(AskPitch());
+    int report_channel = OpenReportChannel(request);
     ChannelSink sink(frame_, report_channel);
-    table::TableGenerator(sink, tmin, tmax, pitch_number);
+    table::TableGenerator(sink, request.tmin, request.tmax, request.pitch.number);
     frame_.CloseChannel(report_channel);
     for (std::string_view line : kEndMenu) Say(line);
     EmptyLine();
@@ -153,29 +151,6 @@ class Dialogue {
 
 }  // namespace
 
-bool BoundIsUsable(float bound) {
-  // NaN fails both comparisons; -2^31 itself fits.
-  return bound >= -2147483648.0f && bound < 2147483648.0f;
-}
-
-std::string JobTitle(float tmin, float tmax, std::int32_t pitch_number) {
-  auto whole = [](float bound) { return std::to_string(static_cast<std::int32_t>(bound)); };
-  return "morvandelquistor " + whole(tmin) + " to " + whole(tmax) + " deg C, pitch " +
-         std::string(table::PitchOf(pitch_number).label);
-}
-
 void DialogueLoop(runtime::Frame& frame) { Dialogue(frame).Run(); }
-
-void MainRoutine(runtime::Frame& frame, const runtime::CommandLine& command_line) {
-  if (command_line.kind != runtime::CommandLine::Kind::kTable) {
-    DialogueLoop(frame);  // never returns
-    return;
-  }
-  std::variant<TableRequest, std::string> request = CheckTableOptions(command_line.table);
-  if (std::string* mistake = std::get_if<std::string>(&request)) {
-    frame.CommandLineMistake(*mistake);
-  }
-  OneTable(frame, std::get<TableRequest>(request));
-}
 
 }  // namespace dialogue

@@ -112,6 +112,8 @@ inline constexpr CodedLayout PromptNext = Encode({
 // --- Answers: one field cut from the line, blanks counting for nothing ---
 
 inline constexpr CodedLayout AnswerInteger = Encode({BN(), I(4)});
-inline constexpr CodedLayout AnswerReal = Encode({BN(), F(10, 0)});
+// A bound's field: also the longest bound that the command line takes.
+inline constexpr int kBoundWidth = 10;
+inline constexpr CodedLayout AnswerReal = Encode({BN(), F(kBoundWidth, 0)});
 
 }  // namespace dialogue

@@ -1,33 +1,17 @@
-// One table that the command line asks for (--tmin T --tmax T --pitch P),
-// written in place of the dialogue: to the standard output as the printer
-// file would get it, to the printer with --print, or as CSV with --csv
-// (table/csv_table.h). Its values are checked as the dialogue checks its
-// answers, but each is read whole: a bound is the dialogue's answer field
-// (F10.0, at most 10 bytes, none cut off) and a usable bound, the lower below
-// the upper; the pitch is said as people say it (0.1, 1 or 10; 1.0 and 10.0
-// too).
+// One table that the command line asks for (dialogue/command_line.h), written
+// in place of the dialogue: to the standard output as the printer file would
+// get it, to the printer, or as CSV (table/csv_table.h).
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <variant>
-
-#include "runtime/command_line.h"
+#include "dialogue/table_request.h"
 #include "runtime/frame.h"
 
 namespace dialogue {
 
-struct TableRequest {
-  float tmin = 0;
-  float tmax = 0;
-  std::int32_t pitch_number = 0;  // 1: 0.1 degree, 2: 1 degree, 3: 10 degrees
-  bool print = false;
-  bool csv = false;
-};
-
-// The table that `options` ask for, or the line that names their mistake
-// (runtime::MistakeLine).
-std::variant<TableRequest, std::string> CheckTableOptions(const runtime::TableOptions& options);
+// The run that a table needs: the standard output, or with --print the
+// printer, beside the reports; no keyboard, no QUAV5 or QUAV6. A console
+// control event that cuts the table short ends the run as a failure.
+runtime::RunPlan PlanOf(const TableRequest& request);
 
 // Writes the table and ends the run: status 0, or the report of a failure
 // as the dialogue's table would have it.

@@ -4,7 +4,11 @@
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <stdlib.h>
 #include <strings.h>
+
+#include <cerrno>
+#include <string>
 
 #include "platform/os_layer.h"
 
@@ -49,13 +53,11 @@ bool ConsoleNeedsUnicode() {
          (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
 }
 
-void ShiftJisToUnicode(std::string_view in, UnicodeText* out) {
-  // One converter for the run; conversions happen on the main thread only.
-  static iconv_t converter = iconv_open("UTF-8", "CP932");
-  if (converter == reinterpret_cast<iconv_t>(-1)) {
-    out->append(in);
-    return;
-  }
+namespace {
+
+// Appends `in` converted by `converter` to `out`; a byte that does not convert
+// shows as "?" and the rest still converts.
+void Convert(iconv_t converter, std::string_view in, std::string* out) {
   iconv(converter, nullptr, nullptr, nullptr, nullptr);
   char* source = const_cast<char*>(in.data());
   std::size_t left = in.size();
@@ -73,6 +75,60 @@ void ShiftJisToUnicode(std::string_view in, UnicodeText* out) {
       iconv(converter, nullptr, nullptr, nullptr, nullptr);
     }
   }
+}
+
+}  // namespace
+
+bool IsShiftJisCodeset(std::string_view codeset) {
+  for (std::string_view name :
+       {"SHIFT_JIS", "SHIFT-JIS", "SJIS", "CP932", "WINDOWS-31J", "MS_KANJI"}) {
+    if (codeset.size() == name.size() &&
+        strncasecmp(codeset.data(), name.data(), codeset.size()) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void ShiftJisToUnicode(std::string_view in, UnicodeText* out) {
+  // One converter for the run; conversions happen on the main thread only.
+  static iconv_t converter = iconv_open("UTF-8", "CP932");
+  if (converter == reinterpret_cast<iconv_t>(-1)) {
+    out->append(in);
+    return;
+  }
+  Convert(converter, in, out);
+}
+
+std::string UserCodeset() {
+  if (setlocale(LC_CTYPE, "") != nullptr) {
+    if (const char* codeset = nl_langinfo(CODESET)) return codeset;
+  }
+  // A locale that the system lacks: the code set its name gives
+  // ("ja_JP.UTF-8", "ja_JP.SJIS@euro"), else ASCII's.
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = getenv(name);
+    if (value == nullptr || *value == '\0') continue;
+    std::string_view locale = value;
+    const std::size_t dot = locale.find('.');
+    if (dot == std::string_view::npos) break;
+    locale = locale.substr(dot + 1);
+    return std::string(locale.substr(0, locale.find('@')));
+  }
+  return "ANSI_X3.4-1968";
+}
+
+std::string ShiftJisToCodeset(std::string_view shift_jis, const std::string& codeset) {
+  if (IsAscii(shift_jis.data(), shift_jis.size()) || IsShiftJisCodeset(codeset)) {
+    return std::string(shift_jis);
+  }
+  std::string converted;
+  iconv_t converter = iconv_open(codeset.c_str(), "CP932");
+  if (converter == reinterpret_cast<iconv_t>(-1)) converter = iconv_open("UTF-8", "CP932");
+  if (converter == reinterpret_cast<iconv_t>(-1)) return std::string(shift_jis);
+  Convert(converter, shift_jis, &converted);
+  iconv_close(converter);
+  return converted;
 }
 
 }  // namespace platform

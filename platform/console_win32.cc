@@ -60,6 +60,16 @@ std::optional<bool> InterfaceIsJapanese() {
   return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE;
 }
 
+// The program's texts stay Shift-JIS: a console shows them as Unicode
+// (RenderShiftJisAsUnicode), and a Japanese system reads them as they are.
+std::string UserCodeset() { return "CP932"; }
+
+bool IsShiftJisCodeset(std::string_view codeset) { return codeset == "CP932"; }
+
+std::string ShiftJisToCodeset(std::string_view shift_jis, const std::string&) {
+  return std::string(shift_jis);
+}
+
 // Shift-JIS to UTF-16, one character at a time, so that a byte that does not
 // convert shows as "?" and the rest still converts.
 void ShiftJisToUnicode(std::string_view in, UnicodeText* out) {

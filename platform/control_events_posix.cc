@@ -87,19 +87,31 @@ bool OsLayer::ControlEventArrived() {
 void StartControlEventThread(void (*handler)(ControlEvent)) {
   g_control_handler = handler;
   sigemptyset(&g_control_signals);
-  sigaddset(&g_control_signals, SIGINT);
-  sigaddset(&g_control_signals, SIGQUIT);
-  sigaddset(&g_control_signals, SIGHUP);
   struct sigaction action {};
   action.sa_handler = NoteControlSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a blocked call returns to hand the event over
-  for (int sig : {SIGINT, SIGQUIT, SIGHUP}) sigaction(sig, &action, nullptr);
+  for (int sig : {SIGINT, SIGQUIT, SIGHUP}) {
+    // What the parent ignored (nohup, a background job) stays ignored.
+    struct sigaction inherited {};
+    if (sigaction(sig, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
+    sigaddset(&g_control_signals, sig);
+    sigaction(sig, &action, nullptr);
+  }
   // A write to a pipe without a reader, or past the limit on a file's size
   // (ulimit -f), fails (EPIPE, EFBIG) as a write to a full disk does, with
   // its report, instead of ending the process.
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
+}
+
+std::uint32_t InterruptedStatus(ControlEvent event) {
+  switch (event) {
+    case ControlEvent::kInterrupt: return 128 + SIGINT;
+    case ControlEvent::kBreak: return 128 + SIGQUIT;
+    case ControlEvent::kClose: return 128 + SIGHUP;
+  }
+  return 128 + SIGINT;
 }
 
 }  // namespace platform

@@ -33,4 +33,8 @@ void StartControlEventThread(void (*handler)(ControlEvent)) {
   SetConsoleCtrlHandler(win32::OnConsoleControl, TRUE);
 }
 
+// The console's own status for a process that its control-C ended; Windows
+// gives the same for control-Break and the closing of the window.
+std::uint32_t InterruptedStatus(ControlEvent) { return 0xC000013Au; }
+
 }  // namespace platform

@@ -270,6 +270,36 @@ bool ConsoleNeedsUnicode();
 // the system has one (Windows); nothing on POSIX, where the locale says.
 std::optional<bool> InterfaceIsJapanese();
 
+// The character set that the user's locale writes text in: on POSIX the
+// code set of LC_CTYPE ("UTF-8", "EUC-JP", "SHIFT_JIS", "ANSI_X3.4-1968"),
+// taken from the locale's name where the system lacks that locale; on
+// Windows "CP932", whose bytes a console is shown as Unicode.
+std::string UserCodeset();
+
+// Whether a code set is Shift-JIS's (SHIFT_JIS, SJIS, CP932, ...).
+bool IsShiftJisCodeset(std::string_view codeset);
+
+// Shift-JIS text in `codeset` (UserCodeset): converted by the system's
+// converter, a character that does not convert shown as "?"; unchanged when
+// `codeset` is Shift-JIS's, or when the text is ASCII.
+std::string ShiftJisToCodeset(std::string_view shift_jis, const std::string& codeset);
+
+// The end of a line of text that the program writes outside its records
+// (the help, the version, a command line's mistake), as the platform's own
+// programs end theirs.
+#ifdef _WIN32
+inline constexpr std::string_view kTextLineEnd = "\r\n";
+#else
+inline constexpr std::string_view kTextLineEnd = "\n";
+#endif
+
+// Whether "/?" asks for the help, as it does of the platform's own commands.
+#ifdef _WIN32
+inline constexpr bool kSlashQuestionAsksForHelp = true;
+#else
+inline constexpr bool kSlashQuestionAsksForHelp = false;
+#endif
+
 // The real OS of this platform; lives for the whole run.
 Os& SystemOs();
 
@@ -300,8 +330,21 @@ enum class ControlEvent { kInterrupt, kBreak, kClose };
 // OS that writes or may wait (the signal cuts a blocked one short) starts it,
 // after blocking the signals in the calling thread (control_events_posix.cc says why).
 // Where the system gives no thread, the handler runs on the calling thread,
-// with the signals unblocked again.
+// with the signals unblocked again. A signal that the process started with
+// ignored (nohup, a background job of a shell without job control) stays
+// ignored: its event never comes.
+//
+// On Windows a console's control-C is never handed to a process that started
+// ignoring it (SetConsoleCtrlHandler(NULL, TRUE), inherited): the system
+// itself calls no handler for it.
 void StartControlEventThread(void (*handler)(ControlEvent));
+
+// The exit status that tells a run cut short by a console control event from
+// a finished one, as the system's shells show such an end: 128 and the
+// signal's number on POSIX (130 for SIGINT, 131 SIGQUIT, 129 SIGHUP); on
+// Windows the status of a process that the console's control-C ended
+// (STATUS_CONTROL_C_EXIT, 0xC000013A), for every event.
+std::uint32_t InterruptedStatus(ControlEvent event);
 
 // Routes processor exceptions (bad memory access, illegal instruction,
 // arithmetic trap) to `handler`, which must not return (a signal handler on

@@ -29,8 +29,8 @@ int OpenErrorReport(platform::OpenError error) {
   return kOpenFailure;
 }
 
-Frame::Frame(platform::Os& os, ExitFunction exit, RunSettings settings)
-    : os_(os), exit_(exit), settings_(std::move(settings)) {
+Frame::Frame(platform::Os& os, ExitFunction exit, RunSettings settings, RunPlan plan)
+    : os_(os), exit_(exit), settings_(std::move(settings)), plan_(plan) {
   using platform::StandardStream;
   for (StandardStream stream :
        {StandardStream::kInput, StandardStream::kOutput, StandardStream::kError}) {
@@ -45,6 +45,10 @@ void Frame::KnowTheFilesInUse() {
        {StandardStream::kInput, StandardStream::kOutput, StandardStream::kError}) {
     const platform::Handle handle = Standard(stream);
     if (handle == platform::kNoHandle) continue;
+    if ((stream == StandardStream::kInput && !plan_.standard_input) ||
+        (stream == StandardStream::kOutput && !plan_.standard_output)) {
+      continue;
+    }
     if (std::optional<platform::StreamFile> file = os_.FileOf(handle)) {
       file_users_.Declare({Kind::kStandard, static_cast<int>(stream), {}}, {file->id, {}},
                           FileUsers::UseOf(stream == StandardStream::kInput, file->appends));
@@ -68,13 +72,15 @@ void Frame::KnowTheFilesInUse() {
     }
     file_users_.Declare({kind, number, std::move(name)}, std::move(file), use);
   };
-  if (const std::optional<std::string>& name = settings_.screen_name) {
-    declare(Kind::kChannel, kScreenChannel, *name, *name, FileUsers::Use::kWrites);
+  if (plan_.keyboard_and_screen_settings) {
+    if (const std::optional<std::string>& name = settings_.screen_name) {
+      declare(Kind::kChannel, kScreenChannel, *name, *name, FileUsers::Use::kWrites);
+    }
+    if (const std::optional<std::string>& name = settings_.keyboard_name) {
+      declare(Kind::kChannel, kKeyboardChannel, *name, *name, FileUsers::Use::kReads);
+    }
   }
-  if (const std::optional<std::string>& name = settings_.keyboard_name) {
-    declare(Kind::kChannel, kKeyboardChannel, *name, *name, FileUsers::Use::kReads);
-  }
-  if (settings_.printer.kind == platform::PrinterSetting::Kind::kPath) {
+  if (plan_.printer && settings_.printer.kind == platform::PrinterSetting::Kind::kPath) {
     declare(Kind::kChannel, kPrinterChannel, std::string(NameOf(Device::kPrinter)),
             settings_.printer.text, FileUsers::Use::kAppends);
   }

@@ -32,9 +32,25 @@ namespace runtime {
 // throws).
 using ExitFunction = void (*)(std::uint32_t status);
 
+// What a run uses, and how a console control event ends it. The dialogue
+// uses everything and ends an interruption with its own statuses (0 for
+// control-C, 1 control-Break, 2 the window closed); one table from the
+// command line uses only the streams it writes and ends an interruption as
+// a failure that a script can tell from a finished table
+// (platform::InterruptedStatus).
+struct RunPlan {
+  // The files held to the rule of one writer (CheckFilesInUse), beside the
+  // standard error stream and the report file, which every run may use.
+  bool standard_input = true;
+  bool standard_output = true;
+  bool keyboard_and_screen_settings = true;  // QUAV5 and QUAV6
+  bool printer = true;                       // QUA_PRINTER
+  bool interruption_is_failure = false;
+};
+
 class Frame {
  public:
-  Frame(platform::Os& os, ExitFunction exit, RunSettings settings);
+  Frame(platform::Os& os, ExitFunction exit, RunSettings settings, RunPlan plan = {});
   Frame(const Frame&) = delete;
   Frame& operator=(const Frame&) = delete;
 
@@ -74,27 +90,24 @@ class Frame {
   // A failure makes the plain report 28 and ends the run at once.
   void ExitClosing();
   // Control-C, control-Break, window closed: report 200, closing, status
-  // 0, 1, 2. Runs on the interrupt thread. The main thread finishes the
-  // statement it is writing and starts no other (a read that waits for the
-  // keyboard is not waited for, nor a write for longer than about a second),
-  // so that the report and the closing come after whole records only.
+  // 0, 1, 2 (or the platform's status of an interrupted run, where the plan
+  // says that an interruption is a failure). Runs on the interrupt thread. The main thread finishes
+  // the statement it is writing and starts no other (a read that waits for the keyboard is not
+  // waited for, nor a write for longer than about a second), so that the report and the closing
+  // come after whole records only.
   [[noreturn]] void ConsoleInterrupt(platform::ControlEvent event);
   // A report that belongs to no channel (201, 200): the report line, then for
   // a severe one the closing and the end of the run.
   void PlainReport(int number, std::string_view word = {});
-  // A mistake in the values of the command line's table, found where the
-  // table is made: its line (runtime/command_line.h) on the standard error
-  // stream, then the end of the run with kCommandLineMistakeStatus.
-  [[noreturn]] void CommandLineMistake(std::string_view line);
   // A processor exception (157, 165, 168), from signal context: the report
   // line and the closing with the OS calls that are safe there (a printer
   // command is not waited for), then the end of the run.
   [[noreturn]] void ProcessorExceptionReport(int number);
 
   // Before anything of the run is written: the files that the standard
-  // streams and the settings reach, held to the rule of one writer per file
-  // (runtime/file_users.h). A pair that breaks it ends the run with report
-  // 30 for the later user, and the system's text for a file in use.
+  // streams and the settings reach, those that the plan uses, held to the rule of one writer per
+  // file (runtime/file_users.h). A pair that breaks it ends the run with report 30 for the later
+  // user, and the system's text for a file in use.
   void CheckFilesInUse();
 
   platform::Os& os() { return os_; }
@@ -177,6 +190,7 @@ class Frame {
   platform::Os& os_;
   ExitFunction exit_;
   const RunSettings settings_;
+  const RunPlan plan_;
   ChannelTable table_;
   FileUsers file_users_;
   std::atomic<bool> stopping_{false};

@@ -46,6 +46,7 @@ void Frame::ConsoleInterrupt(platform::ControlEvent event) {
     case platform::ControlEvent::kBreak: word = kControlBreak, status = 1; break;
     case platform::ControlEvent::kClose: word = kWindowClose, status = 2; break;
   }
+  if (plan_.interruption_is_failure) status = platform::InterruptedStatus(event);
   PlainReport(kProgramAborting, word);
   ExitClosing();
   End(status);

@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "records/record_writer.h"
-#include "runtime/command_line.h"
 #include "runtime/frame.h"
 
 namespace runtime {
@@ -74,12 +73,6 @@ void Frame::PlainReport(int number, std::string_view word) {
   if (!CodeOf(number).severe()) return;
   ExitClosing();
   End(CodeOf(number).value());
-}
-
-void Frame::CommandLineMistake(std::string_view line) {
-  const std::uint32_t status = WriteCommandLineMistake(os_, line);
-  ExitClosing();
-  End(status);
 }
 
 void Frame::StopProgram() {

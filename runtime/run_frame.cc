@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "platform/os.h"
-#include "runtime/command_line.h"
 
 namespace runtime {
 namespace {
@@ -48,21 +47,9 @@ bool ConsoleWantsUnicode(platform::Os& os, std::optional<bool> setting) {
          platform::ConsoleNeedsUnicode();
 }
 
-void StartRun(MainRoutine main_routine, int argc, const char* const* argv) {
+Frame& SetUpRun(const RunPlan& plan) {
   platform::Os& os = platform::SystemOs();
-  const CommandLine command_line = ReadCommandLine(argc, argv, UserReadsJapanese(os));
-  if (command_line.kind == CommandLine::Kind::kMistake) {
-    platform::ExitProcess(WriteCommandLineMistake(os, command_line.text));
-  }
-  if (command_line.kind == CommandLine::Kind::kAnswer) {
-    // Rendered as the dialogue is: the Japanese help is Shift-JIS.
-    const platform::Handle output = os.StandardHandle(platform::StandardStream::kOutput);
-    if (ConsoleWantsUnicode(os, ReadRunSettings(os).console_unicode)) {
-      os.RenderShiftJisAsUnicode(output);
-    }
-    platform::ExitProcess(WriteCommandLineAnswer(os, command_line.text));
-  }
-  static Frame frame(os, platform::ExitProcess, ReadRunSettings(os));
+  static Frame frame(os, platform::ExitProcess, ReadRunSettings(os), plan);
   const RunSettings& settings = frame.settings();
   g_frame = &frame;
   // Rounding to nearest on binary64 for the whole run, before anything else.
@@ -83,7 +70,10 @@ void StartRun(MainRoutine main_routine, int argc, const char* const* argv) {
   if (!settings.ignore_exceptions) {
     platform::CatchProcessorExceptions(OnProcessorException);
   }
-  main_routine(frame, command_line);
+  return frame;
+}
+
+void EndReturnedRun(Frame& frame) {
   frame.ExitClosing();
   platform::ExitProcess(0);
 }

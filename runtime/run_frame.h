@@ -5,20 +5,26 @@
 #include <optional>
 #include <string>
 
-#include "runtime/command_line.h"
 #include "runtime/frame.h"
 
 namespace runtime {
 
-// The program's main routine, given what the command line asks for: the
-// dialogue, or a table.
-using MainRoutine = void (*)(Frame& frame, const CommandLine& command_line);
+// Sets up the run on the real OS as `plan` says (runtime/frame.h): the
+// settings, the files in use, the floating-point environment, the console
+// control events; returns the run's frame. A refused file ends the run.
+Frame& SetUpRun(const RunPlan& plan);
 
-// Reads the command line (runtime/command_line.h): the help and the version
-// are answered and a mistake is told, each in place of the run. Else sets up
-// the run on the real OS and calls `main_routine`, which ends the run
+// The end of a main routine that returned: every channel closed, status 0.
+[[noreturn]] void EndReturnedRun(Frame& frame);
+
+// Sets up the run and calls `main_routine(frame)`, which ends the run
 // itself; should it return, every channel is closed and the status is 0.
-[[noreturn]] void StartRun(MainRoutine main_routine, int argc, const char* const* argv);
+template <typename MainRoutine>
+[[noreturn]] void StartRun(const RunPlan& plan, MainRoutine&& main_routine) {
+  Frame& frame = SetUpRun(plan);
+  main_routine(frame);
+  EndReturnedRun(frame);
+}
 
 // Whether the Shift-JIS console output is shown as Unicode: the setting
 // (QUA_CONSOLE_UTF8) forces it on or off; unset, it is on for a terminal that

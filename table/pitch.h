@@ -45,6 +45,7 @@ inline constexpr ColumnSteps kStepsPitch10 = StepsFor(100);
 }  // namespace detail
 
 struct Pitch {
+  std::int32_t number;  // 1 to kPitchCount
   // Rows lie `row_step` degrees apart, which is also the step of their labels
   // and the divisor of the row count.
   std::int64_t row_step;
@@ -57,9 +58,9 @@ struct Pitch {
 constexpr Pitch PitchOf(std::int32_t pitch_number) {
   assert(pitch_number >= 1 && pitch_number <= kPitchCount);
   switch (pitch_number) {
-    case 1: return {1, "0.1", &HeaderPitch01, &detail::kStepsPitch01};
-    case 2: return {10, "1.0", &HeaderPitch1, &detail::kStepsPitch1};
-    default: return {100, "10.0", &HeaderPitch10, &detail::kStepsPitch10};
+    case 1: return {1, 1, "0.1", &HeaderPitch01, &detail::kStepsPitch01};
+    case 2: return {2, 10, "1.0", &HeaderPitch1, &detail::kStepsPitch1};
+    default: return {3, 100, "10.0", &HeaderPitch10, &detail::kStepsPitch10};
   }
 }
 

@@ -1,4 +1,4 @@
-#include "dialogue/dialogue_loop.h"
+#include "dialogue/table_request.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,9 @@ TEST(JobTitleTest, TheBoundsInWholeDegreesAndThePitch) {
        "morvandelquistor -2147483648 to 2147483520 deg C, pitch 0.1"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(JobTitle(c.tmin, c.tmax, c.pitch_number), c.title);
+    EXPECT_EQ(
+        JobTitle({c.tmin, c.tmax, table::PitchOf(c.pitch_number), TableRequest::Output::kPrinter}),
+        c.title);
   }
 }
 
