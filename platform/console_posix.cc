@@ -79,17 +79,6 @@ void Convert(iconv_t converter, std::string_view in, std::string* out) {
 
 }  // namespace
 
-bool IsShiftJisCodeset(std::string_view codeset) {
-  for (std::string_view name :
-       {"SHIFT_JIS", "SHIFT-JIS", "SJIS", "CP932", "WINDOWS-31J", "MS_KANJI"}) {
-    if (codeset.size() == name.size() &&
-        strncasecmp(codeset.data(), name.data(), codeset.size()) == 0) {
-      return true;
-    }
-  }
-  return false;
-}
-
 void ShiftJisToUnicode(std::string_view in, UnicodeText* out) {
   // One converter for the run; conversions happen on the main thread only.
   static iconv_t converter = iconv_open("UTF-8", "CP932");

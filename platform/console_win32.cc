@@ -64,8 +64,6 @@ std::optional<bool> InterfaceIsJapanese() {
 // (RenderShiftJisAsUnicode), and a Japanese system reads them as they are.
 std::string UserCodeset() { return "CP932"; }
 
-bool IsShiftJisCodeset(std::string_view codeset) { return codeset == "CP932"; }
-
 std::string ShiftJisToCodeset(std::string_view shift_jis, const std::string&) {
   return std::string(shift_jis);
 }

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -276,8 +277,20 @@ std::optional<bool> InterfaceIsJapanese();
 // Windows "CP932", whose bytes a console is shown as Unicode.
 std::string UserCodeset();
 
-// Whether a code set is Shift-JIS's (SHIFT_JIS, SJIS, CP932, ...).
-bool IsShiftJisCodeset(std::string_view codeset);
+// Whether a code set is Shift-JIS's (SHIFT_JIS, SJIS, CP932, ...), in any
+// case.
+constexpr bool IsShiftJisCodeset(std::string_view codeset) {
+  for (std::string_view name : {"SHIFT_JIS", "SHIFT-JIS", "SJIS", "CP932", "WINDOWS-31J"}) {
+    if (codeset.size() != name.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < name.size() && same; ++i) {
+      const char c = codeset[i];
+      same = (c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) == name[i];
+    }
+    if (same) return true;
+  }
+  return false;
+}
 
 // Shift-JIS text in `codeset` (UserCodeset): converted by the system's
 // converter, a character that does not convert shown as "?"; unchanged when
