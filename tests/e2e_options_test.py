@@ -11,6 +11,9 @@ import fractions
 import io
 import math
 import os
+import signal
+import subprocess
+import time
 import unittest
 
 import e2e_support as e
@@ -18,8 +21,13 @@ from e2e_support import PRN_NOT_FOUND, answers, report_line
 
 MISTAKE_STATUS = 4
 SEE_HELP = "; see morvandelquistor --help"
-NO_TEMPERATURE = (" is no temperature: a number of at most 10 characters, "
-                  "from -2147483648 to below 2147483648")
+RANGE = ": a number of at most 10 characters, from -2147483648 to 2147483520"
+# The help's and the mistakes' lines end as the platform's programs end theirs.
+LINE_END = b"\r\n" if e.WINDOWS else b"\n"
+# A table cut short by control-C: the shells' 128 + SIGINT on Linux; on
+# Windows the console's status for control-C, 0xC000013A, of which a Linux
+# parent of Wine sees the low byte.
+INTERRUPTED = 0xC000013A & 0xFF if e.WINDOWS else 128 + signal.SIGINT
 
 
 def table_options(tmin, tmax, pitch, *more):
@@ -61,6 +69,45 @@ class OneTableTest(e.E2ECase):
         result = e.run(b"", env=env, arguments=table_options("0", "1", "10", "--print"))
         self.assertRun(result, b"", e.system_line("path not found") + PRN_NOT_FOUND,
                        e.STATUS_NOT_FOUND)
+
+    @e.posix_only("the spooler's lp stands for the printer on Linux only")
+    def test_print_to_the_spooler_names_the_job_by_its_bounds(self):
+        # A stand-in `lp` that keeps the job and its arguments.
+        bindir = self.tmp.join("bin")
+        os.mkdir(bindir)
+        job = self.tmp.join("job")
+        lp = os.path.join(bindir, "lp")
+        with open(lp, "w") as f:
+            f.write(f'#!/bin/sh\nprintf "%s\\n" "$@" > {job}.args\nexec cat > {job}\n')
+        os.chmod(lp, 0o755)
+        env = e.base_env(QUA_PRINTER=None, PATH=bindir + ":/usr/bin:/bin")
+        result = e.run(b"", env=env, arguments=table_options("-10.5", "50", "0.1", "--print"))
+        self.assertRun(result, b"")
+        self.assertEqual(self.read(job + ".args").decode(),
+                         "-s\n-o\ncpi=11\n-t\nmorvandelquistor -10 to 50 deg C, pitch 0.1\n")
+        self.assertEqual(self.read(job),
+                         e.spooled_job(e.table_bytes(-10.5, 50, 1, self.notices)))
+
+    @e.posix_only("/dev/stdout is Linux's")
+    def test_settings_that_the_table_does_not_use_refuse_nothing(self):
+        # The printer is not used without --print, nor QUAV5 and QUAV6 by a
+        # table: none of them may refuse the CSV that standard output writes.
+        expected = e.run(b"", arguments=table_options("0", "10", "1", "--csv")).stdout
+        out = self.tmp.join("x.csv")
+        for setting in ({"QUA_PRINTER": "/dev/stdout"}, {"QUAV6": out}, {"QUAV5": out}):
+            with self.subTest(setting=setting):
+                with open(out, "wb") as stdout:
+                    result = e.run(b"", env=e.base_env(**setting), stdout=stdout,
+                                   arguments=table_options("0", "10", "1", "--csv"))
+                self.assertEqual((result.stderr, result.status), (b"", 0))
+                self.assertEqual(self.read(out), expected)
+        # With --print the standard output is not used: the printer may be
+        # its file.
+        with open(out, "wb") as stdout:
+            result = e.run(b"", env=e.base_env(QUA_PRINTER="/dev/stdout"), stdout=stdout,
+                           arguments=table_options("0", "10", "1", "--print"))
+        self.assertEqual((result.stderr, result.status), (b"", 0))
+        self.assertEqual(self.read(out), e.table_bytes(0, 10, 2, self.notices))
 
     @e.posix_only("/dev/full is Linux's")
     def test_a_table_that_cannot_be_written_is_report_38(self):
@@ -132,6 +179,81 @@ class CsvTest(e.E2ECase):
         result = e.run(b"", arguments=table_options("2000000000", "2000000100", "10", "--csv"))
         self.assertIn(b"2e+09,#NUM!\r\n", result.stdout)
 
+    def test_below_absolute_zero_the_pressure_is_not_available(self):
+        # The formula has no value below -273.15 degrees: NaN, the
+        # spreadsheets' #N/A; from there on a pressure, 0 where it underflows.
+        result = e.run(b"", arguments=table_options("-300", "-270", "10", "--csv"))
+        self.assertEqual((result.stderr, result.status), (b"", 0))
+        lines = result.stdout.decode("ascii").split("\r\n")
+        self.assertEqual(lines[1:6], ["-300,#N/A", "-290,#N/A", "-280,#N/A", "-270,0", "-260,0"])
+
+
+class InterruptedTableTest(e.E2ECase):
+    """A table cut short is a failure that a script can tell from a finished
+    one; a signal that the program started with ignored stays ignored."""
+
+    LONG_CSV = table_options("0", "2000000", "0.1", "--csv")
+
+    def start(self, arguments, preexec_fn=None):
+        proc = subprocess.Popen(e.command(*arguments), stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                env=e.base_env(), preexec_fn=preexec_fn)
+        self.addCleanup(self.stop, proc)
+        return proc
+
+    @staticmethod
+    def stop(proc):
+        if proc.poll() is None:
+            proc.kill()
+        proc.wait(timeout=30)
+        proc.stdout.close()
+        proc.stderr.close()
+
+    def interrupted(self, sig):
+        """The status and the report of a long CSV that `sig` cuts short."""
+        proc = self.start(self.LONG_CSV)
+        out = e.PipeReader(proc.stdout)
+        self.assertTrue(out.until(b"\r\n10,", timeout=30), bytes(out.data[-200:]))
+        os.kill(proc.pid, sig)
+        self.assertTrue(out.to_end(timeout=30), "the output did not end")
+        return proc.wait(timeout=30), proc.stderr.read()
+
+    def test_control_c_ends_the_table_as_a_failure(self):
+        status, err = self.interrupted(signal.SIGINT)
+        self.assertEqual(status, INTERRUPTED)
+        self.assertEqual(err, e.CONTROL_C + b"\r\n")
+
+    @e.posix_only("the signals of a Linux terminal")
+    def test_each_signal_has_the_shells_status(self):
+        for sig, word in ((signal.SIGQUIT, b"control-BREAK"), (signal.SIGHUP, b"window-CLOSE")):
+            with self.subTest(sig=sig):
+                status, err = self.interrupted(sig)
+                self.assertEqual(status, 128 + sig)
+                self.assertEqual(err, b"quavex: error (200): program aborting due to "
+                                 + word + b" event\r\n")
+
+    @e.posix_only("nohup and background jobs ignore the signals as Linux does")
+    def test_signals_ignored_at_the_start_stay_ignored(self):
+        # As nohup and a shell's background job start it: SIGHUP, SIGINT and
+        # SIGQUIT ignored. The signals come while the table waits for its
+        # reader; the table is written whole all the same.
+        arguments = table_options("0", "20000", "0.1", "--csv")
+        whole = e.run(b"", arguments=arguments).stdout
+
+        def ignore_signals():
+            for sig in (signal.SIGHUP, signal.SIGINT, signal.SIGQUIT):
+                signal.signal(sig, signal.SIG_IGN)
+
+        proc = self.start(arguments, preexec_fn=ignore_signals)
+        out = e.PipeReader(proc.stdout)
+        self.assertTrue(out.until(b"\r\n10,", timeout=30))
+        for sig in (signal.SIGHUP, signal.SIGINT, signal.SIGQUIT):
+            os.kill(proc.pid, sig)
+        time.sleep(0.3)
+        self.assertTrue(out.to_end(timeout=60), "the output did not end")
+        self.assertEqual((proc.wait(timeout=30), proc.stderr.read()), (0, b""))
+        self.assertEqual(bytes(out.data), whole)
+
 
 class MistakeTest(e.E2ECase):
     """Each mistake: one line on standard error that names it and points to
@@ -140,29 +262,62 @@ class MistakeTest(e.E2ECase):
     CASES = (
         (("--bogus",), 'unknown option "--bogus"'),
         (("-x",), 'unknown option "-x"'),
+        (("--tm", "0"), 'option "--tm" is ambiguous: --tmin, --tmax'),
         (("--tmin",), 'option "--tmin" needs a value'),
+        (("--tmin", "--tmax", "5", "--pitch", "1"), 'option "--tmin" needs a value'),
         (("--csv=yes",), 'option "--csv" takes no value'),
         (("--print", "--print"), 'option "--print" is given twice'),
         (("answers.txt",), 'unexpected argument "answers.txt"'),
+        # Options after a plain argument are no options.
+        (("table", "--help"), 'unexpected argument "table"'),
         (("--tmin", "0", "--tmax", "100"),
          "--pitch is missing: a table needs --tmin, --tmax and --pitch"),
         (("--csv",), "--tmin is missing: a table needs --tmin, --tmax and --pitch"),
         (table_options("0", "1", "1", "--print", "--csv"), "--print and --csv do not go together"),
         # The values: read whole, never cut as the dialogue's field cuts them.
-        (table_options("12345678901", "2e9", "1"), '--tmin "12345678901"' + NO_TEMPERATURE),
-        (table_options("12abc", "20", "1"), '--tmin "12abc"' + NO_TEMPERATURE),
-        (table_options("0", "2147483648", "1"), '--tmax "2147483648"' + NO_TEMPERATURE),
+        (table_options("12345678901", "2e9", "1"),
+         '--tmin "12345678901" is no temperature (longer than 10 characters)' + RANGE),
+        (table_options("12abc", "20", "1"), '--tmin "12abc" is no temperature (not a number)' + RANGE),
+        (table_options("e5", "20", "1"), '--tmin "e5" is no temperature (no digit)' + RANGE),
+        (table_options(" ", "20", "1"), '--tmin " " is no temperature (no digit)' + RANGE),
+        (table_options("0", "2147483600", "1"),
+         '--tmax "2147483600" is no temperature (rounds to 2147483648 in single precision)'
+         + RANGE),
         (table_options("100", "0", "1"), '--tmin "100" is not below --tmax "0"'),
         (table_options("0", "100", "2"), '--pitch "2" is no pitch: 0.1, 1 or 10'),
+        # The user's words can neither drive the terminal nor break the line.
+        (table_options("\x1b]0;x\x07\x1b[2J", "1", "1"),
+         '--tmin "\\x1b]0;x\\x07\\x1b[2J" is no temperature (no digit)' + RANGE),
+        (table_options("0", "1", "1\n2"), '--pitch "1\\x0a2" is no pitch: 0.1, 1 or 10'),
+        (("x" * 100_000,), 'unexpected argument "' + "x" * 64 + '..."'),
     )
 
     def test_each_mistake_has_its_line_and_the_status(self):
         for arguments, what in self.CASES:
-            with self.subTest(arguments=arguments):
+            with self.subTest(arguments=[a[:80] for a in arguments]):
                 result = e.run(b"", arguments=arguments)
                 self.assertRun(result, b"",
-                               b"morvandelquistor: " + what.encode() + SEE_HELP.encode() + b"\n",
-                               MISTAKE_STATUS)
+                               b"morvandelquistor: " + what.encode() + SEE_HELP.encode()
+                               + LINE_END, MISTAKE_STATUS)
+
+    @e.posix_only("/dev/stdout is Linux's")
+    def test_a_mistake_is_told_whatever_the_settings(self):
+        # Found before the settings are looked at: a printer that would be
+        # refused does not hide it.
+        result = e.run(b"", env=e.base_env(QUA_PRINTER="/dev/stdout", QUAV6="/dev/stdout"),
+                       arguments=table_options("x", "1", "1"))
+        self.assertEqual(result.status, MISTAKE_STATUS, result.stderr)
+        self.assertEqual(result.stdout, b"")
+
+    @e.posix_only("the locale's code set is Linux's")
+    def test_a_mistake_in_japanese_under_a_japanese_locale(self):
+        result = e.run(b"", env=e.base_env(LC_ALL=None, LANG="ja_JP.UTF-8"),
+                       arguments=table_options("温", "1", "1"))
+        self.assertEqual(result.status, MISTAKE_STATUS)
+        self.assertEqual(result.stderr.decode("utf-8"),
+                         'morvandelquistor: --tmin "温" は温度ではありません (数字がありません)。'
+                         "温度は 10 文字以内の数で、-2147483648 から 2147483520 までです"
+                         " (morvandelquistor --help を参照)\n")
 
 
 class HelpTest(e.E2ECase):
@@ -173,7 +328,7 @@ class HelpTest(e.E2ECase):
         return result.stdout
 
     def test_help_in_english_lists_the_options_and_the_settings(self):
-        text = self.help().decode("ascii")
+        text = self.help().decode("ascii").replace("\r\n", "\n")
         self.assertTrue(text.startswith("Usage: morvandelquistor\n"), text)
         for words in ("--tmin T, --tmax T", "--pitch P", "--print", "--csv", "status 4",
                       "QUA_PRINTER", "QUAV0", "QUAV5", "QUAV6", "QUA_CONSOLE_UTF8"):
@@ -182,26 +337,36 @@ class HelpTest(e.E2ECase):
     def test_help_in_japanese_under_a_japanese_locale(self):
         # The locale of messages decides (LC_ALL, then LC_MESSAGES, then
         # LANG); Wine takes the interface language from the same variables.
+        # The help is in the locale's code set, on a pipe as on a terminal:
+        # UTF-8 under a UTF-8 locale, Shift-JIS on Windows (whose console
+        # shows it as Unicode).
         english = self.help()
         for env in ({"LC_ALL": None, "LANG": "ja_JP.UTF-8"},
-                    {"LC_ALL": None, "LC_MESSAGES": "ja_JP.UTF-8", "LANG": "C"},
+                    {"LC_ALL": None, "LC_MESSAGES": "ja_JP.UTF-8", "LANG": "C.UTF-8"},
                     {"LC_ALL": "ja_JP.UTF-8"}):
             with self.subTest(env=env):
-                # Through the dialogue's rendering: Shift-JIS on a pipe, as
-                # Unicode where the setting asks for it.
-                shift_jis = self.help(QUA_CONSOLE_UTF8="no", **env)
-                unicode = self.help(QUA_CONSOLE_UTF8="yes", **env)
-                text = shift_jis.decode("cp932")
+                data = self.help(**env)
+                text = data.decode("cp932" if e.WINDOWS else "utf-8")
                 if e.WINDOWS:
-                    self.assertEqual(unicode, shift_jis)  # Windows renders a console only
-                else:
-                    self.assertEqual(unicode.decode("utf-8"), text)
+                    self.assertNotIn(b"\n", data.replace(b"\r\n", b""))
+                    text = text.replace("\r\n", "\n")
                 self.assertTrue(text.startswith("使い方: morvandelquistor\n"), text[:80])
                 for words in ("--tmin T, --tmax T", "--pitch P", "--print", "--csv",
                               "QUA_PRINTER", "QUAV6", "実行時エラーメッセージ", "バージョンを表示"):
                     self.assertIn(words, text)
-                self.assertNotEqual(shift_jis, english)
+                self.assertNotEqual(data, english)
         self.assertEqual(self.help(LC_ALL="C", LANG="ja_JP.UTF-8"), english)  # LC_ALL first
+
+    @e.posix_only("the locale's code set is Linux's")
+    def test_help_in_shift_jis_under_a_shift_jis_locale(self):
+        # A Shift-JIS locale, whether or not the system has it.
+        data = self.help(LC_ALL="ja_JP.SJIS")
+        self.assertTrue(data.decode("cp932").startswith("使い方: morvandelquistor\n"))
+
+    @unittest.skipUnless(e.WINDOWS, "the Windows build's own behaviour")
+    def test_slash_question_mark_is_the_help(self):
+        result = e.run(b"", arguments=("/?",))
+        self.assertEqual((result.stdout, result.stderr, result.status), (self.help(), b"", 0))
 
 
 if __name__ == "__main__":
