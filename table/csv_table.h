@@ -9,9 +9,9 @@
 //   -10.5        -10.5           NaN          #N/A   (not available)
 //   0.1f         0.1             +-infinity   #NUM!  (a number out of range)
 //
-// A table's temperatures are finite and so are their pressures up to where
-// the formula's value overflows binary32 (+inf); no usable bound makes a NaN,
-// which is written all the same.
+// A table's temperatures are finite. Their pressures are NaN below -273.15
+// degrees, where the formula has no value (#N/A, as the table shows NaN),
+// and +inf from where its value overflows binary32 (about 2452 degrees).
 #pragma once
 
 #include <cstddef>
