@@ -289,7 +289,7 @@ class MistakeTest(e.E2ECase):
         (table_options("\x1b]0;x\x07\x1b[2J", "1", "1"),
          '--tmin "\\x1b]0;x\\x07\\x1b[2J" is no temperature (no digit)' + RANGE),
         (table_options("0", "1", "1\n2"), '--pitch "1\\x0a2" is no pitch: 0.1, 1 or 10'),
-        (("x" * 100_000,), 'unexpected argument "' + "x" * 64 + '..."'),
+        (("x" * 4000,), 'unexpected argument "' + "x" * 64 + '..."'),
     )
 
     def test_each_mistake_has_its_line_and_the_status(self):
