@@ -80,7 +80,8 @@ class WindowsArchiveTest(e.E2ECase):
                                   cwd=folder, env=e.base_env(), timeout=120)
 
         version = run(["--version"])
-        self.assertEqual(version.stdout, f"morvandelquistor {project_version()}\n".encode())
+        # Ended as Windows programs end their lines.
+        self.assertEqual(version.stdout, f"morvandelquistor {project_version()}\r\n".encode())
         self.assertEqual(version.returncode, 0)
         self.assertIn(b"README.txt", run(["--help"]).stdout)
         cycle = run([], answers("2", "0", "1", "3", "2"))
