@@ -304,10 +304,12 @@ class MistakeTest(e.E2ECase):
     def test_a_mistake_is_told_whatever_the_settings(self):
         # Found before the settings are looked at: a printer that would be
         # refused does not hide it.
-        result = e.run(b"", env=e.base_env(QUA_PRINTER="/dev/stdout", QUAV6="/dev/stdout"),
-                       arguments=table_options("x", "1", "1"))
+        out = self.tmp.join("out")
+        with open(out, "wb") as stdout:
+            result = e.run(b"", env=e.base_env(QUA_PRINTER="/dev/stdout", QUAV6="/dev/stdout"),
+                           stdout=stdout, arguments=table_options("x", "1", "1", "--print"))
         self.assertEqual(result.status, MISTAKE_STATUS, result.stderr)
-        self.assertEqual(result.stdout, b"")
+        self.assertEqual(self.read(out), b"")
 
     @e.posix_only("the locale's code set is Linux's")
     def test_a_mistake_in_japanese_under_a_japanese_locale(self):
