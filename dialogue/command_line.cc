@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -126,37 +127,47 @@ std::optional<table::Pitch> PitchSaid(std::string_view value) {
   return std::nullopt;
 }
 
+// The options given: each one's value ("" for one that takes none), or
+// nothing for one not given.
+class GivenOptions {
+ public:
+  bool Has(int option) const { return values_[Index(option)].has_value(); }
+  const std::string& Value(int option) const { return *values_[Index(option)]; }
+  void Set(int option, std::string value) { values_[Index(option)] = std::move(value); }
+
+ private:
+  static std::size_t Index(int option) { return static_cast<std::size_t>(option - kHelp); }
+  std::array<std::optional<std::string>, kEnd - kHelp> values_;
+};
+
 // The table's options: all three values, or none; --print and --csv only
 // with them, and not together.
-CommandLine TableOrDialogue(const std::string (&values)[kEnd - kHelp],
-                            const bool (&given)[kEnd - kHelp]) {
-  auto is_given = [&given](int option) { return given[option - kHelp]; };
-  auto value = [&values](int option) -> const std::string& { return values[option - kHelp]; };
-  if (!is_given(kTmin) && !is_given(kTmax) && !is_given(kPitch) && !is_given(kPrint) &&
-      !is_given(kCsv)) {
+CommandLine TableOrDialogue(const GivenOptions& given) {
+  if (!given.Has(kTmin) && !given.Has(kTmax) && !given.Has(kPitch) && !given.Has(kPrint) &&
+      !given.Has(kCsv)) {
     return RunDialogue{};
   }
-  if (is_given(kPrint) && is_given(kCsv)) return OfKind(Mistake::Kind::kPrintAndCsv);
+  if (given.Has(kPrint) && given.Has(kCsv)) return OfKind(Mistake::Kind::kPrintAndCsv);
   for (int option : {kTmin, kTmax, kPitch}) {
-    if (!is_given(option)) return OfKind(Mistake::Kind::kMissingOption, OptionName(option));
+    if (!given.Has(option)) return OfKind(Mistake::Kind::kMissingOption, OptionName(option));
   }
   TableRequest request;
-  request.output = is_given(kPrint) ? TableRequest::Output::kPrinter
-                   : is_given(kCsv) ? TableRequest::Output::kCsv
-                                    : TableRequest::Output::kScreen;
-  std::variant<float, Mistake> tmin = ReadBound("--tmin", value(kTmin));
+  request.output = given.Has(kPrint) ? TableRequest::Output::kPrinter
+                   : given.Has(kCsv) ? TableRequest::Output::kCsv
+                                     : TableRequest::Output::kScreen;
+  std::variant<float, Mistake> tmin = ReadBound(OptionName(kTmin), given.Value(kTmin));
   if (Mistake* mistake = std::get_if<Mistake>(&tmin)) return std::move(*mistake);
-  std::variant<float, Mistake> tmax = ReadBound("--tmax", value(kTmax));
+  std::variant<float, Mistake> tmax = ReadBound(OptionName(kTmax), given.Value(kTmax));
   if (Mistake* mistake = std::get_if<Mistake>(&tmax)) return std::move(*mistake);
   request.tmin = std::get<float>(tmin);
   request.tmax = std::get<float>(tmax);
   if (!(request.tmin < request.tmax)) {
-    Mistake mistake = OfKind(Mistake::Kind::kNotBelow, {}, value(kTmin));
-    mistake.second_word = value(kTmax);
+    Mistake mistake = OfKind(Mistake::Kind::kNotBelow, {}, given.Value(kTmin));
+    mistake.second_word = given.Value(kTmax);
     return mistake;
   }
-  const std::optional<table::Pitch> pitch = PitchSaid(value(kPitch));
-  if (!pitch) return OfKind(Mistake::Kind::kNoPitch, "--pitch", value(kPitch));
+  const std::optional<table::Pitch> pitch = PitchSaid(given.Value(kPitch));
+  if (!pitch) return OfKind(Mistake::Kind::kNoPitch, {}, given.Value(kPitch));
   request.pitch = *pitch;
   return request;
 }
@@ -173,31 +184,26 @@ CommandLine ReadCommandLine(std::span<const char* const> arguments) {
   for (const char* argument : arguments) argv.push_back(const_cast<char*>(argument));
   argv.push_back(nullptr);
   const int argc = static_cast<int>(argv.size() - 1);
-  std::string values[kEnd - kHelp];
-  bool given[kEnd - kHelp] = {};
+  GivenOptions given;
   for (;;) {
     const int result = getopt_long(argc, argv.data(), "+:", kOptions, nullptr);
     if (result == -1) break;
     if (result == '?' || result == ':') return Refused(argv[static_cast<std::size_t>(optind - 1)]);
-    const std::size_t index = static_cast<std::size_t>(result - kHelp);
-    if (given[index]) return OfKind(Mistake::Kind::kGivenTwice, OptionName(result));
-    given[index] = true;
+    if (given.Has(result)) return OfKind(Mistake::Kind::kGivenTwice, OptionName(result));
     if (result == kHelp) return Answer::kHelp;
     if (result == kVersion) return Answer::kVersion;
-    if (optarg != nullptr) {
-      // "--tmin --tmax 5", "--tmin -- ...": the value is missing.
-      if (std::string_view(optarg).starts_with("--")) {
-        return OfKind(Mistake::Kind::kNeedsValue, OptionName(result));
-      }
-      values[index] = optarg;
+    // "--tmin --tmax 5", "--tmin -- ...": the value is missing.
+    if (optarg != nullptr && std::string_view(optarg).starts_with("--")) {
+      return OfKind(Mistake::Kind::kNeedsValue, OptionName(result));
     }
+    given.Set(result, optarg != nullptr ? optarg : "");
   }
   if (optind < argc) {
     const std::string_view argument = argv[static_cast<std::size_t>(optind)];
     if (platform::kSlashQuestionAsksForHelp && argument == "/?") return Answer::kHelp;
     return OfKind(Mistake::Kind::kUnexpectedArgument, {}, std::string(argument));
   }
-  return TableOrDialogue(values, given);
+  return TableOrDialogue(given);
 }
 
 }  // namespace dialogue

@@ -108,7 +108,8 @@ std::string UserCodeset() {
 }
 
 std::string ShiftJisToCodeset(std::string_view shift_jis, const std::string& codeset) {
-  if (IsAscii(shift_jis.data(), shift_jis.size()) || IsShiftJisCodeset(codeset)) {
+  if (IsAscii(shift_jis.data(), shift_jis.size()) ||
+      KindOfCodeset(codeset) == CodesetKind::kShiftJis) {
     return std::string(shift_jis);
   }
   std::string converted;

@@ -277,19 +277,29 @@ std::optional<bool> InterfaceIsJapanese();
 // Windows "CP932", whose bytes a console is shown as Unicode.
 std::string UserCodeset();
 
-// Whether a code set is Shift-JIS's (SHIFT_JIS, SJIS, CP932, ...), in any
-// case.
-constexpr bool IsShiftJisCodeset(std::string_view codeset) {
-  for (std::string_view name : {"SHIFT_JIS", "SHIFT-JIS", "SJIS", "CP932", "WINDOWS-31J"}) {
-    if (codeset.size() != name.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < name.size() && same; ++i) {
-      const char c = codeset[i];
-      same = (c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) == name[i];
+// What a code set's name says of its bytes, in any case: UTF-8; Shift-JIS
+// (SHIFT_JIS, SJIS, CP932, ...), whose bytes 0x81 to 0x9F and 0xE0 to 0xFC
+// lead a character of two; another code set of several bytes a character
+// (EUC-*, GB*, BIG5, CP9xx); or one byte a character (ASCII, ISO-8859-*).
+enum class CodesetKind { kUtf8, kShiftJis, kMultibyte, kSingleByte };
+
+constexpr CodesetKind KindOfCodeset(std::string_view codeset) {
+  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  auto starts_with = [&](std::string_view prefix) {
+    if (codeset.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+      if (upper(codeset[i]) != prefix[i]) return false;
     }
-    if (same) return true;
+    return true;
+  };
+  if (starts_with("UTF-8") || starts_with("UTF8")) return CodesetKind::kUtf8;
+  for (std::string_view name : {"SHIFT_JIS", "SHIFT-JIS", "SJIS", "CP932", "WINDOWS-31J"}) {
+    if (codeset.size() == name.size() && starts_with(name)) return CodesetKind::kShiftJis;
   }
-  return false;
+  for (std::string_view prefix : {"EUC", "GB", "BIG5", "CP9"}) {
+    if (starts_with(prefix)) return CodesetKind::kMultibyte;
+  }
+  return CodesetKind::kSingleByte;
 }
 
 // Shift-JIS text in `codeset` (UserCodeset): converted by the system's

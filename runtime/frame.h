@@ -91,10 +91,11 @@ class Frame {
   void ExitClosing();
   // Control-C, control-Break, window closed: report 200, closing, status
   // 0, 1, 2 (or the platform's status of an interrupted run, where the plan
-  // says that an interruption is a failure). Runs on the interrupt thread. The main thread finishes
-  // the statement it is writing and starts no other (a read that waits for the keyboard is not
-  // waited for, nor a write for longer than about a second), so that the report and the closing
-  // come after whole records only.
+  // says that an interruption is a failure). Runs on the interrupt thread.
+  // The main thread finishes the statement it is writing and starts no other
+  // (a read that waits for the keyboard is not waited for, nor a write for
+  // longer than about a second), so that the report and the closing come
+  // after whole records only.
   [[noreturn]] void ConsoleInterrupt(platform::ControlEvent event);
   // A report that belongs to no channel (201, 200): the report line, then for
   // a severe one the closing and the end of the run.
@@ -105,9 +106,10 @@ class Frame {
   [[noreturn]] void ProcessorExceptionReport(int number);
 
   // Before anything of the run is written: the files that the standard
-  // streams and the settings reach, those that the plan uses, held to the rule of one writer per
-  // file (runtime/file_users.h). A pair that breaks it ends the run with report 30 for the later
-  // user, and the system's text for a file in use.
+  // streams and the settings reach, those that the plan uses, held to the
+  // rule of one writer per file (runtime/file_users.h). A pair that breaks it
+  // ends the run with report 30 for the later user, and the system's text
+  // for a file in use.
   void CheckFilesInUse();
 
   platform::Os& os() { return os_; }

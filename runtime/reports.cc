@@ -90,14 +90,13 @@ void ReportLine::AppendNumber(std::int64_t value) {
 }
 
 void ReportLine::AppendVisible(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte >= 0x20 && byte != 0x7F) continue;
+    if (!IsControlByte(byte)) continue;
     Append(text.substr(start, i - start));
-    const char escaped[] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
-    Append({escaped, sizeof escaped});
+    const std::array<char, 4> escaped = EscapedByte(byte);
+    Append({escaped.data(), escaped.size()});
     start = i + 1;
   }
   Append(text.substr(start));

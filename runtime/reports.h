@@ -68,6 +68,15 @@ std::optional<CatalogueEntry> MessageCatalogue(int number);
 // The code of a catalogued report number (severe for an unknown one).
 ReportCode CodeOf(int number);
 
+// Whether a byte is one of ASCII's control characters (0 to 31, and 127).
+constexpr bool IsControlByte(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
+
+// A byte as a line shows one that could drive the terminal: \xHH.
+constexpr std::array<char, 4> EscapedByte(unsigned char byte) {
+  constexpr char kHex[] = "0123456789abcdef";
+  return {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
+}
+
 // A formatted line, ended by CR LF. Long enough for the longest OS error text
 // (platform::kErrorTextLimit) behind its prefix.
 class ReportLine {

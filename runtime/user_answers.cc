@@ -1,23 +1,16 @@
 #include "runtime/user_answers.h"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <utility>
+
+#include "runtime/reports.h"
 
 namespace runtime {
 namespace {
 
 constexpr std::string_view kVersionText = "morvandelquistor " MORV_VERSION "\n";
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
 
 // The length of the character at the start of `text` in UTF-8, or 0 for a
 // byte that begins none (a stray continuation byte, a cut or overlong form).
@@ -38,45 +31,31 @@ std::size_t Utf8Length(std::string_view text) {
 }
 
 void AppendEscaped(std::string_view bytes, std::string* out) {
-  static constexpr char kHex[] = "0123456789abcdef";
   for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    out->append({'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]});
+    const std::array<char, 4> escaped = EscapedByte(static_cast<unsigned char>(c));
+    out->append(escaped.data(), escaped.size());
   }
 }
-
-bool IsControl(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
 }  // namespace
 
 UserText::UserText(bool japanese, std::string codeset)
-    : japanese_(japanese), codeset_(std::move(codeset)) {
-  if (StartsWithNoCase(codeset_, "UTF-8") || StartsWithNoCase(codeset_, "UTF8")) {
-    words_ = Words::kUtf8;
-  } else if (platform::IsShiftJisCodeset(codeset_) || StartsWithNoCase(codeset_, "EUC") ||
-             StartsWithNoCase(codeset_, "GB") || StartsWithNoCase(codeset_, "BIG5") ||
-             StartsWithNoCase(codeset_, "CP9")) {
-    words_ = Words::kMultibyte;
-  } else {
-    words_ = Words::kSingleByte;
-  }
-}
+    : japanese_(japanese), codeset_(std::move(codeset)), kind_(platform::KindOfCodeset(codeset_)) {}
 
 std::string UserText::Ours(std::string_view text) const {
   return platform::ShiftJisToCodeset(text, codeset_);
 }
 
 std::string UserText::Quoted(std::string_view word) const {
-  const bool shift_jis = platform::IsShiftJisCodeset(codeset_);
   std::string shown = "\"";
   std::size_t i = 0;
   while (i < word.size()) {
     const auto byte = static_cast<unsigned char>(word[i]);
     // The character here: its length and whether it is shown as it is.
     std::size_t length = 1;
-    bool plain = !IsControl(byte);
-    switch (words_) {
-      case Words::kUtf8:
+    bool plain = !IsControlByte(byte);
+    switch (kind_) {
+      case platform::CodesetKind::kUtf8:
         length = Utf8Length(word.substr(i));
         if (length == 0) {
           length = 1;
@@ -85,14 +64,17 @@ std::string UserText::Quoted(std::string_view word) const {
           plain = static_cast<unsigned char>(word[i + 1]) >= 0xA0;  // not U+0080 to U+009F
         }
         break;
-      case Words::kMultibyte: {
-        const bool lead = shift_jis
+      case platform::CodesetKind::kShiftJis:
+      case platform::CodesetKind::kMultibyte: {
+        const bool lead = kind_ == platform::CodesetKind::kShiftJis
                               ? (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC)
                               : byte >= 0x80;
         if (lead && i + 1 < word.size()) length = 2;
         break;
       }
-      case Words::kSingleByte: plain = plain && !(byte >= 0x80 && byte <= 0x9F); break;
+      case platform::CodesetKind::kSingleByte:
+        plain = plain && !(byte >= 0x80 && byte <= 0x9F);
+        break;
     }
     if (i + length > kWordLimit) {
       shown += "...";
@@ -131,7 +113,7 @@ namespace {
 int WriteText(platform::Os& os, const UserText& user, platform::StandardStream stream,
               std::string_view text) {
   const platform::Handle handle = os.StandardHandle(stream);
-  if (platform::IsShiftJisCodeset(user.codeset()) && os.IsTerminal(handle) &&
+  if (user.codeset_kind() == platform::CodesetKind::kShiftJis && os.IsTerminal(handle) &&
       platform::ConsoleNeedsUnicode()) {
     os.RenderShiftJisAsUnicode(handle);
   }

@@ -29,7 +29,7 @@ class UserText {
   UserText(bool japanese, std::string codeset);
 
   bool japanese() const { return japanese_; }
-  const std::string& codeset() const { return codeset_; }
+  platform::CodesetKind codeset_kind() const { return kind_; }
 
   // A text of the program's own (ASCII, or Shift-JIS) in the user's code set.
   std::string Ours(std::string_view text) const;
@@ -43,10 +43,9 @@ class UserText {
   std::string Quoted(std::string_view word) const;
 
  private:
-  enum class Words { kUtf8, kMultibyte, kSingleByte };
   bool japanese_;
   std::string codeset_;
-  Words words_;
+  platform::CodesetKind kind_;  // of codeset_
 };
 
 // Whether the user reads Japanese: the system's language for its user

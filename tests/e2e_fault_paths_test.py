@@ -541,18 +541,11 @@ class PrinterCommandTest(FaultCase):
     def test_spooler_acknowledgement_is_kept_off_the_screen(self):
         # A stand-in `lp` that acknowledges each job on its standard output,
         # as the spooler does unless asked to be silent (-s).
-        bindir = self.tmp.join("bin")
-        os.mkdir(bindir)
         job = self.tmp.join("job")
-        lp = os.path.join(bindir, "lp")
-        with open(lp, "w") as f:
-            f.write('#!/bin/sh\n'
-                    'if [ "$1" != "-s" ]; then echo "request id is q-1 (1 file(s))"; fi\n'
-                    f'exec cat > "{job}"\n')
-        os.chmod(lp, 0o755)
-        result = e.run(answers("1", "0", "100", "2", "", "2"),
-                       env=e.base_env(QUA_PRINTER=None, PATH=bindir + ":/usr/bin:/bin"),
-                       timeout=30)
+        env = self.stand_in_lp(
+            'if [ "$1" != "-s" ]; then echo "request id is q-1 (1 file(s))"; fi\n'
+            f'exec cat > "{job}"')
+        result = e.run(answers("1", "0", "100", "2", "", "2"), env=env, timeout=30)
         self.assertRun(result, self.screen().printer_cycle().bytes())
         self.assertEqual(self.read(job), e.spooled_job(e.table_bytes(0, 100, 2, self.notices)))
 

@@ -73,14 +73,8 @@ class OneTableTest(e.E2ECase):
     @e.posix_only("the spooler's lp stands for the printer on Linux only")
     def test_print_to_the_spooler_names_the_job_by_its_bounds(self):
         # A stand-in `lp` that keeps the job and its arguments.
-        bindir = self.tmp.join("bin")
-        os.mkdir(bindir)
         job = self.tmp.join("job")
-        lp = os.path.join(bindir, "lp")
-        with open(lp, "w") as f:
-            f.write(f'#!/bin/sh\nprintf "%s\\n" "$@" > {job}.args\nexec cat > {job}\n')
-        os.chmod(lp, 0o755)
-        env = e.base_env(QUA_PRINTER=None, PATH=bindir + ":/usr/bin:/bin")
+        env = self.stand_in_lp(f'printf "%s\\n" "$@" > {job}.args\nexec cat > {job}')
         result = e.run(b"", env=env, arguments=table_options("-10.5", "50", "0.1", "--print"))
         self.assertRun(result, b"")
         self.assertEqual(self.read(job + ".args").decode(),
@@ -277,7 +271,8 @@ class MistakeTest(e.E2ECase):
         # The values: read whole, never cut as the dialogue's field cuts them.
         (table_options("12345678901", "2e9", "1"),
          '--tmin "12345678901" is no temperature (longer than 10 characters)' + RANGE),
-        (table_options("12abc", "20", "1"), '--tmin "12abc" is no temperature (not a number)' + RANGE),
+        (table_options("12abc", "20", "1"),
+         '--tmin "12abc" is no temperature (not a number)' + RANGE),
         (table_options("e5", "20", "1"), '--tmin "e5" is no temperature (no digit)' + RANGE),
         (table_options(" ", "20", "1"), '--tmin " " is no temperature (no digit)' + RANGE),
         (table_options("0", "2147483600", "1"),

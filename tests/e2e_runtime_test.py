@@ -72,16 +72,10 @@ class PrinterDeviceTest(e.E2ECase):
     @e.posix_only("the spooler's lp stands for the printer on Linux only")
     def test_lp_on_path_receives_each_table_as_one_job(self):
         # A stand-in `lp` that files every job it is given, with its arguments.
-        bindir = self.tmp.join("bin")
-        os.mkdir(bindir)
         jobs = self.tmp.join("jobs")
         os.mkdir(jobs)
-        lp = os.path.join(bindir, "lp")
-        with open(lp, "w") as f:
-            f.write(f'#!/bin/sh\njob="$(mktemp {jobs}/job.XXXXXX)"\n'
-                    'printf "%s\\n" "$@" > "$job.args"\nexec cat > "$job"\n')
-        os.chmod(lp, 0o755)
-        env = e.base_env(QUA_PRINTER=None, PATH=bindir + ":/usr/bin:/bin")
+        env = self.stand_in_lp(f'job="$(mktemp {jobs}/job.XXXXXX)"\n'
+                               'printf "%s\\n" "$@" > "$job.args"\nexec cat > "$job"')
         result = e.run(answers("1", "0", "1", "3", "", "1", "1", "20", "30", "2", "", "2"),
                        env=env)
         self.assertRun(result, self.screen().printer_cycle().printer_cycle().bytes())

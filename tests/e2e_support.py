@@ -742,6 +742,17 @@ class E2ECase(unittest.TestCase):
         with open(path, "rb") as f:
             return f.read()
 
+    def stand_in_lp(self, body):
+        """The environment of a run whose spooler is a stand-in `lp`, a shell
+        script of `body` first on the PATH, with QUA_PRINTER unset."""
+        bindir = self.tmp.join("bin")
+        os.mkdir(bindir)
+        lp = os.path.join(bindir, "lp")
+        with open(lp, "w") as f:
+            f.write("#!/bin/sh\n" + body + "\n")
+        os.chmod(lp, 0o755)
+        return base_env(QUA_PRINTER=None, PATH=bindir + ":/usr/bin:/bin")
+
     def script(self, name, body):
         """An executable shell script in the test's directory."""
         path = self.tmp.join(name)
