@@ -9,8 +9,10 @@ Run from tests/: python3 -m unittest -v e2e_fault_paths_test
 
 import os
 import resource
+import shutil
 import signal
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -143,12 +145,19 @@ class BoundedEndTest(FaultCase):
             os.setuid(65534)
             resource.setrlimit(resource.RLIMIT_NPROC, (1, 1))
 
+        # That user reaches the program wherever the clone is (a private
+        # folder too): a copy in a folder that everyone may enter.
+        shared = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, shared)
+        os.chmod(shared, 0o755)
+        program = shutil.copy2(e.BINARY, shared)
         for what, lines in (("at a prompt", answers("2")),
                             ("during a table", answers("2", *e.LONG_TABLE))):
             with self.subTest(what):
-                proc = subprocess.Popen(e.command(), stdin=subprocess.PIPE,
+                proc = subprocess.Popen([program], stdin=subprocess.PIPE,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                        env=e.base_env(), preexec_fn=one_process_only)
+                                        env=e.base_env(), cwd=shared,
+                                        preexec_fn=one_process_only)
                 self.addCleanup(self.stop, proc)
                 proc.stdin.write(lines)
                 proc.stdin.flush()
