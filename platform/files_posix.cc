@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "platform/os_layer.h"
 
@@ -10,27 +13,37 @@ namespace platform {
 
 namespace {
 
-// `path`, absolute, without "." and ".." components or repeated slashes, as a
-// full-path function makes it; ".." at the root stays there. A trailing slash
-// is kept: it says the name is a directory.
-std::string NormalizedPath(std::string_view path) {
-  std::vector<std::string_view> parts;
+// `path`, absolute, made a full path as the kernel reads it: without "."
+// components or repeated slashes, and without a ".." where it names the
+// folder above a folder (after a symbolic link, the folder above the link's
+// target). From a ".." that names nothing, or follows a name that is no
+// folder, on, the rest stays as written, so that an open fails as the
+// kernel's would instead of reaching another file. ".." at the root stays
+// there; a trailing slash is kept: it says the name is a directory.
+std::string KernelFullPath(std::string_view path) {
+  std::string result;
   std::size_t i = 0;
   while (i < path.size()) {
     std::size_t end = path.find('/', i);
     if (end == std::string_view::npos) end = path.size();
-    std::string_view part = path.substr(i, end - i);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
+    const std::string_view part = path.substr(i, end - i);
+    if (part == ".." && !result.empty()) {
+      struct stat st;
+      if (lstat(result.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char target[PATH_MAX];
+        if (realpath(result.c_str(), target) != nullptr) result = target;
+      }
+      if (stat(result.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        result += '/';
+        result += path.substr(i);
+        return result;
+      }
+      result.erase(result.rfind('/'));
+    } else if (!part.empty() && part != "." && part != "..") {
+      result += '/';
+      result += part;
     }
     i = end + 1;
-  }
-  std::string result;
-  for (std::string_view part : parts) {
-    result += '/';
-    result += part;
   }
   if (result.empty() || path.back() == '/') result += '/';
   return result;
@@ -41,6 +54,35 @@ bool IsFile(const struct stat& st) { return S_ISREG(st.st_mode) || S_ISFIFO(st.s
 
 FileId IdOf(const struct stat& st) {
   return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+// Where an open that creates `path` (not there yet) makes the file: the
+// folder's identity and the last name, after the dangling links that `path`
+// leads through, as the kernel follows them. Nothing where the folder is
+// missing too: the open then fails whatever the spelling.
+std::optional<std::string> PlaceOfNewFile(std::string path) {
+  constexpr int kMaxLinks = 40;  // the kernel's own limit (ELOOP)
+  for (int links = 0; links < kMaxLinks; ++links) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    char target[PATH_MAX];
+    const ssize_t length = readlink(path.c_str(), target, sizeof target);
+    if (length <= 0 || length == sizeof target) break;
+    const std::string_view read(target, static_cast<std::size_t>(length));
+    // A relative target is read from the link's folder.
+    const std::size_t slash = path.rfind('/');
+    path = read.front() == '/' || slash == std::string::npos
+               ? std::string(read)
+               : path.substr(0, slash + 1) + std::string(read);
+  }
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  struct stat st;
+  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  char place[48];
+  std::snprintf(place, sizeof place, "%jx:%jx/", static_cast<std::uintmax_t>(st.st_dev),
+                static_cast<std::uintmax_t>(st.st_ino));
+  return place + path.substr(slash == std::string::npos ? 0 : slash + 1);
 }
 
 }  // namespace
@@ -79,17 +121,19 @@ std::optional<StreamFile> OsLayer::FileOf(Handle handle) {
 NamedFile OsLayer::FileAt(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) {
-    return {errno == ENOENT ? NamedFile::Kind::kMissing : NamedFile::Kind::kNoFile, {}};
+    if (errno != ENOENT) return {NamedFile::Kind::kNoFile, {}, {}};
+    std::optional<std::string> place = PlaceOfNewFile(path);
+    return {NamedFile::Kind::kMissing, {}, place ? std::move(*place) : FullPath(path)};
   }
-  if (!IsFile(st)) return {NamedFile::Kind::kNoFile, {}};
-  return {NamedFile::Kind::kFile, {IdOf(st), S_ISFIFO(st.st_mode)}};
+  if (!IsFile(st)) return {NamedFile::Kind::kNoFile, {}, {}};
+  return {NamedFile::Kind::kFile, {IdOf(st), S_ISFIFO(st.st_mode)}, {}};
 }
 
 std::string OsLayer::FullPath(const std::string& name) {
-  if (!name.empty() && name[0] == '/') return NormalizedPath(name);
+  if (!name.empty() && name[0] == '/') return KernelFullPath(name);
   std::vector<char> cwd(PATH_MAX);
   if (getcwd(cwd.data(), cwd.size()) == nullptr) return name;
-  return NormalizedPath(std::string(cwd.data()) + '/' + name);
+  return KernelFullPath(std::string(cwd.data()) + '/' + name);
 }
 
 // Opened without waiting: a FIFO that nobody reads is a file that cannot

@@ -1,5 +1,6 @@
 // Files by name on Windows: opening them, emptying them, which file a name
 // or a handle is, and full paths.
+#include <cstdio>
 #include <cstring>
 
 #include "platform/os_layer.h"
@@ -52,6 +53,36 @@ bool InDeviceNamespace(std::string_view path) {
          (rest[4] == '\\' || rest[4] == '/');
 }
 
+// Opened for no access at all, which any sharing mode allows; a folder too.
+HANDLE OpenForNoAccess(const char* path) {
+  return CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// Where a file that `full` names but that is not there yet would be made:
+// its folder's identity and its last name in capitals, as the file system
+// compares names (a full path has no trailing dots or blanks left); the
+// whole path in capitals where the folder cannot be opened.
+std::string PlaceOfNewFile(std::string full) {
+  CharUpperBuffA(full.data(), static_cast<DWORD>(full.size()));
+  const std::size_t slash = full.find_last_of("\\/");
+  if (slash == std::string::npos) return full;
+  HANDLE folder = OpenForNoAccess(full.substr(0, slash + 1).c_str());
+  if (folder == INVALID_HANDLE_VALUE) return full;
+  FILE_ID_INFO info;
+  const bool known = GetFileInformationByHandleEx(folder, FileIdInfo, &info, sizeof info);
+  CloseHandle(folder);
+  if (!known) return full;
+  std::uint64_t words[2];
+  std::memcpy(words, info.FileId.Identifier, sizeof words);
+  char place[64];
+  std::snprintf(place, sizeof place, "%llx:%llx:%llx\\",
+                static_cast<unsigned long long>(info.VolumeSerialNumber),
+                static_cast<unsigned long long>(words[0]),
+                static_cast<unsigned long long>(words[1]));
+  return place + full.substr(slash + 1);
+}
+
 }  // namespace
 
 OpenOutcome OsLayer::Open(const std::string& path, OpenMode mode) {
@@ -84,24 +115,24 @@ std::optional<StreamFile> OsLayer::FileOf(Handle handle) {
   return StreamFile{*id, false};
 }
 
-// Opened for no access at all, which any sharing mode allows. A name in
-// the device namespace (\\.\ or //./: devices and named pipes) or a pipe
+// The name opened for no access (OpenForNoAccess). A name in the device
+// namespace (\\.\ or //./: devices and named pipes) or a pipe
 // through \\?\pipe\ is not opened: opening a pipe connects to its server
 // and takes up one of its instances.
 NamedFile OsLayer::FileAt(const std::string& path) {
-  if (InDeviceNamespace(path)) return {NamedFile::Kind::kNoFile, {}};
-  HANDLE handle =
-      CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (InDeviceNamespace(path)) return {NamedFile::Kind::kNoFile, {}, {}};
+  HANDLE handle = OpenForNoAccess(path.c_str());
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-    return {missing ? NamedFile::Kind::kMissing : NamedFile::Kind::kNoFile, {}};
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+      return {NamedFile::Kind::kNoFile, {}, {}};
+    }
+    return {NamedFile::Kind::kMissing, {}, PlaceOfNewFile(FullPath(path))};
   }
   std::optional<FileId> id = IdOf(handle);
   CloseHandle(handle);
-  if (!id) return {NamedFile::Kind::kNoFile, {}};
-  return {NamedFile::Kind::kFile, {*id, false}};
+  if (!id) return {NamedFile::Kind::kNoFile, {}, {}};
+  return {NamedFile::Kind::kFile, {*id, false}, {}};
 }
 
 std::string OsLayer::FullPath(const std::string& name) {

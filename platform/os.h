@@ -102,10 +102,17 @@ struct StreamFile {
 // What a name reaches: a file (`appends` for a FIFO, which every writer
 // appends to), nothing yet, or something that is no file (a device, a
 // folder, a pipe of Windows, which is not probed).
+//
+// Nothing yet has the place where an open that creates the file would make
+// it, the same text for every name that would make the same file: its
+// folder's identity (whatever links lead there) and its last name as the
+// system compares names (any letter case on Windows); the full path where
+// the folder is missing too.
 struct NamedFile {
   enum class Kind { kFile, kMissing, kNoFile };
   Kind kind = Kind::kNoFile;
   StreamFile file;
+  std::string place;
 };
 
 // For the time limit of Writes::WriteWithin: none.

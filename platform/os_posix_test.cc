@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -258,17 +260,66 @@ TEST(ClassifyOpenErrorTest, TheErrnoValuesOfEachKind) {
 
 // --- The real OS: full paths ---
 
-TEST(FullPathTest, DotAndDotDotComponentsAreRemoved) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"/a/./b/../c", "/a/c"}, {"/a/b/..", "/a"}, {"/../x", "/x"}, {"/a/../..", "/"},
-      {"//a//b/", "/a/b/"},    {"/a/./", "/a/"},  {"/", "/"},      {"/a/..b/.c", "/a/..b/.c"},
+// A folder of the test's own, with a folder a/b, a link lb to it, a file f
+// and a link to nothing.
+class NamesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/morv-names-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    std::filesystem::create_directories(dir_ + "/a/b");
+    std::filesystem::create_directory_symlink("a/b", dir_ + "/lb");
+    std::ofstream(dir_ + "/f") << "x";
+    std::filesystem::create_symlink("a/new", dir_ + "/dangling");
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string dir_;
+};
+
+// ".." goes up where the kernel goes up: from a folder, or from a link's
+// target; elsewhere the open must fail as the kernel's would, so the name
+// keeps it.
+TEST_F(NamesTest, AFullPathMeansWhatTheKernelMeans) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/a/./b/../c", "/a/c"},
+      {"/a/b/..", "/a"},
+      {"//a//b/", "/a/b/"},
+      {"/a/./", "/a/"},
+      {"/a/..b/.c", "/a/..b/.c"},
+      {"/lb/../keep.txt", "/a/keep.txt"},                  // the link's target's folder
+      {"/lb/b2/../keep.txt", "/lb/b2/../keep.txt"},        // b2 is not there
+      {"/missing/../keep.txt", "/missing/../keep.txt"},    // nothing to go up from
+      {"/f/../keep.txt", "/f/../keep.txt"},                // a file is no folder
+      {"/dangling/../keep.txt", "/dangling/../keep.txt"},  // a link to nothing
   };
-  for (const auto& [name, full] : cases) EXPECT_EQ(SystemOs().FullPath(name), full) << name;
+  for (const auto& [name, full] : cases) {
+    EXPECT_EQ(SystemOs().FullPath(dir_ + name), dir_ + full) << name;
+  }
+  EXPECT_EQ(SystemOs().FullPath("/../x"), "/x");
+  EXPECT_EQ(SystemOs().FullPath("/"), "/");
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   std::string base = std::string(cwd) == "/" ? "" : std::string(cwd);
-  EXPECT_EQ(SystemOs().FullPath("sub/./x/../missing"), base + "/sub/missing");
   EXPECT_EQ(SystemOs().FullPath("./file"), base + "/file");
+  EXPECT_EQ(SystemOs().FullPath("sub/./x"), base + "/sub/x");
+}
+
+// A file not there yet is known by where it would be made: two names that
+// would make one file have one place, through a linked folder or a link to
+// nothing; two files have two.
+TEST_F(NamesTest, ANewFileHasOnePlaceWhateverItsName) {
+  auto place = [](const std::string& path) {
+    const NamedFile named = SystemOs().FileAt(path);
+    EXPECT_EQ(named.kind, NamedFile::Kind::kMissing) << path;
+    return named.place;
+  };
+  EXPECT_EQ(place(dir_ + "/lb/new"), place(dir_ + "/a/b/new"));
+  EXPECT_EQ(place(dir_ + "/dangling"), place(dir_ + "/a/new"));
+  EXPECT_NE(place(dir_ + "/a/new"), place(dir_ + "/a/b/new"));
+  EXPECT_NE(place(dir_ + "/a/New"), place(dir_ + "/a/new"));  // letter case counts here
+  // A folder that is missing too: the full path.
+  EXPECT_EQ(place(dir_ + "/missing/new"), dir_ + "/missing/new");
 }
 
 }  // namespace

@@ -89,6 +89,25 @@ TEST(Win32FileTest, AMissingNameIsToldFromADevice) {
   EXPECT_EQ(SystemOs().FileAt("NUL").kind, NamedFile::Kind::kNoFile);
 }
 
+// A new file's place is the one place whatever the letter case and the
+// spelling of its folder; another folder's file has another.
+TEST(Win32FileTest, ANewFileHasOnePlaceInAnyLetterCase) {
+  char folder[MAX_PATH];
+  ASSERT_NE(GetTempPathA(sizeof folder, folder), 0u);
+  const std::string base = folder;
+  const std::string sub = base + "morv-place-" + std::to_string(GetCurrentProcessId());
+  ASSERT_TRUE(CreateDirectoryA(sub.c_str(), nullptr));
+  auto place = [](const std::string& path) {
+    const NamedFile named = SystemOs().FileAt(path);
+    EXPECT_EQ(named.kind, NamedFile::Kind::kMissing) << path;
+    return named.place;
+  };
+  EXPECT_EQ(place(sub + "\\New.txt"), place(sub + "\\new.txt"));
+  EXPECT_EQ(place(sub + "\\new.txt"), place(sub + "\\.\\x\\..\\NEW.TXT"));
+  EXPECT_NE(place(sub + "\\new.txt"), place(base + "new.txt"));
+  RemoveDirectoryA(sub.c_str());
+}
+
 TEST(Win32FileTest, SharingMissingFileAndMissingFolderHaveTheirCodes) {
   char folder[MAX_PATH];
   ASSERT_NE(GetTempPathA(sizeof folder, folder), 0u);

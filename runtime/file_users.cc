@@ -18,6 +18,16 @@ const FileUsers::User* FileUsers::FirstRefused() const {
   return nullptr;
 }
 
+bool FileUsers::InRefusedPair(User::Kind kind) const {
+  for (std::size_t a = 0; a < count_; ++a) {
+    if (entries_[a].user.kind != kind) continue;
+    for (std::size_t b = 0; b < count_; ++b) {
+      if (b != a && Refuses(entries_[a], entries_[b])) return true;
+    }
+  }
+  return false;
+}
+
 bool FileUsers::Open(int channel, platform::FileId file, Use use) {
   Entry* own = nullptr;
   for (std::size_t i = 0; i < count_; ++i) {

@@ -5,8 +5,9 @@
 // end (neither can overwrite what the other wrote); any other pair is
 // refused. A file is known by its identity (platform::FileId), whatever the
 // names that reach it, so a link, /dev/stdout or /proc/self/fd/0 is the file
-// itself; a file that does not exist yet is known by its full path, so that
-// two settings naming one new file name one file. Regular files and FIFOs
+// itself; a file that does not exist yet is known by the place where it
+// would be made (platform::NamedFile), so that two settings naming one new
+// file name one file, through a linked folder or in another letter case. Regular files and FIFOs
 // have an identity; devices are everyone's. A writer of a FIFO appends.
 //
 //   started with > out.txt, QUA_PRINTER=out.txt    refused: the printer
@@ -42,12 +43,12 @@ class FileUsers {
     return reads ? Use::kReads : appends ? Use::kAppends : Use::kWrites;
   }
 
-  // A file: its identity, or the full path of a file not there yet.
+  // A file: its identity, or the place of a file not there yet.
   struct File {
     std::optional<platform::FileId> id;
-    std::string path;
+    std::string place;
     friend bool operator==(const File& a, const File& b) {
-      return a.id ? b.id && *a.id == *b.id : !b.id && a.path == b.path;
+      return a.id ? b.id && *a.id == *b.id : !b.id && a.place == b.place;
     }
   };
 
@@ -66,6 +67,8 @@ class FileUsers {
 
   // The later user of the first pair that the rule refuses, or nothing.
   const User* FirstRefused() const;
+  // Whether a user of `kind` is in any pair that the rule refuses.
+  bool InRefusedPair(User::Kind kind) const;
 
   // Whether `channel`'s open that reached `file` keeps to the rule. Allowed,
   // it becomes the channel's declared use.

@@ -41,6 +41,7 @@ Frame::Frame(platform::Os& os, ExitFunction exit, RunSettings settings, RunPlan 
 void Frame::KnowTheFilesInUse() {
   using platform::StandardStream;
   using Kind = FileUsers::User::Kind;
+  std::optional<platform::FileId> standard_error_file;
   for (StandardStream stream :
        {StandardStream::kInput, StandardStream::kOutput, StandardStream::kError}) {
     const platform::Handle handle = Standard(stream);
@@ -50,21 +51,20 @@ void Frame::KnowTheFilesInUse() {
       continue;
     }
     if (std::optional<platform::StreamFile> file = os_.FileOf(handle)) {
+      if (stream == StandardStream::kError) standard_error_file = file->id;
       file_users_.Declare({Kind::kStandard, static_cast<int>(stream), {}}, {file->id, {}},
                           FileUsers::UseOf(stream == StandardStream::kInput, file->appends));
     }
   }
-  // A named file: the file there now, or its full path while there is none.
-  // A device is no file. A writer that would start it afresh appends to a
-  // FIFO all the same.
-  auto declare = [this](Kind kind, int number, std::string name, const std::string& path,
+  // A named file: the file there now, or the place where it would be made
+  // while there is none. A device is no file. A writer that would start it
+  // afresh appends to a FIFO all the same.
+  auto declare = [this](Kind kind, int number, std::string name, platform::NamedFile there,
                         FileUsers::Use use) {
-    if (path.empty() || DeviceOf(path) != Device::kNone) return;
-    const platform::NamedFile there = os_.FileAt(path);
     FileUsers::File file;
     switch (there.kind) {
       case platform::NamedFile::Kind::kNoFile: return;
-      case platform::NamedFile::Kind::kMissing: file.path = os_.FullPath(path); break;
+      case platform::NamedFile::Kind::kMissing: file.place = std::move(there.place); break;
       case platform::NamedFile::Kind::kFile:
         file.id = there.file.id;
         if (there.file.appends && use == FileUsers::Use::kWrites) use = FileUsers::Use::kAppends;
@@ -72,29 +72,48 @@ void Frame::KnowTheFilesInUse() {
     }
     file_users_.Declare({kind, number, std::move(name)}, std::move(file), use);
   };
+  // A channel's setting that is a device name connects to the device; the
+  // printer's path and the report file's are opened by name whatever they
+  // say (on POSIX "Con" is a file in the current folder).
   if (plan_.keyboard_and_screen_settings) {
-    if (const std::optional<std::string>& name = settings_.screen_name) {
-      declare(Kind::kChannel, kScreenChannel, *name, *name, FileUsers::Use::kWrites);
+    const std::optional<std::string>& screen = settings_.screen_name;
+    if (screen && DeviceOf(*screen) == Device::kNone) {
+      declare(Kind::kChannel, kScreenChannel, *screen, os_.FileAt(*screen),
+              FileUsers::Use::kWrites);
     }
-    if (const std::optional<std::string>& name = settings_.keyboard_name) {
-      declare(Kind::kChannel, kKeyboardChannel, *name, *name, FileUsers::Use::kReads);
+    const std::optional<std::string>& keyboard = settings_.keyboard_name;
+    if (keyboard && DeviceOf(*keyboard) == Device::kNone) {
+      declare(Kind::kChannel, kKeyboardChannel, *keyboard, os_.FileAt(*keyboard),
+              FileUsers::Use::kReads);
     }
   }
-  if (plan_.printer && settings_.printer.kind == platform::PrinterSetting::Kind::kPath) {
+  const platform::PrinterSetting& printer = settings_.printer;
+  if (plan_.printer && printer.kind == platform::PrinterSetting::Kind::kPath &&
+      !printer.text.empty()) {
     declare(Kind::kChannel, kPrinterChannel, std::string(NameOf(Device::kPrinter)),
-            settings_.printer.text, FileUsers::Use::kAppends);
+            os_.FileAt(printer.text), FileUsers::Use::kAppends);
   }
-  declare(Kind::kReportFile, kConsoleChannel, settings_.report_path, settings_.report_path,
-          FileUsers::Use::kAppends);
+  if (!settings_.report_path.empty()) {
+    platform::NamedFile there = os_.FileAt(settings_.report_path);
+    if (there.kind == platform::NamedFile::Kind::kFile && there.file.id == standard_error_file) {
+      // Standard error's own file: the reports are written through standard
+      // error, its one writer.
+      report_target_chosen_ = true;
+      report_handle_ = Standard(StandardStream::kError);
+    } else {
+      declare(Kind::kReportFile, kConsoleChannel, settings_.report_path, std::move(there),
+              FileUsers::Use::kAppends);
+    }
+  }
 }
 
 void Frame::CheckFilesInUse() {
   KnowTheFilesInUse();
   const FileUsers::User* refused = file_users_.FirstRefused();
   if (refused == nullptr) return;
-  // Reports go to the standard error stream when the report file is the one
-  // refused.
-  if (refused->kind == FileUsers::User::Kind::kReportFile) {
+  // Reports go to the standard error stream when the report file is in a
+  // pair the rule refuses: it is no place to write them.
+  if (file_users_.InRefusedPair(FileUsers::User::Kind::kReportFile)) {
     report_target_chosen_ = true;
     report_handle_ = Standard(platform::StandardStream::kError);
   }

@@ -293,17 +293,19 @@ class OneWriterPerFileTest(FaultCase):
 
     OPEN_FAILURE = 0xC000001E & 0xFF
 
-    def run_with(self, env, stdin=b"", stdout=None, stderr=None, timeout=20):
+    NOT_FOUND = 0xC000001D & 0xFF
+
+    def run_with(self, env, stdin=b"", stdout=None, stderr=None, timeout=20, cwd=None):
         """Runs the program with the given files as its standard streams (a
         pipe for each output not given; bytes for the input are put in a file
         of their own); returns what the pipes received."""
         if isinstance(stdin, bytes):
             with open(self.put("input", stdin), "rb") as f:
-                return self.run_with(env, f, stdout, stderr, timeout)
+                return self.run_with(env, f, stdout, stderr, timeout, cwd)
         proc = subprocess.run(e.command(), stdin=stdin,
                               stdout=stdout if stdout is not None else subprocess.PIPE,
                               stderr=stderr if stderr is not None else subprocess.PIPE,
-                              env=env, timeout=timeout)
+                              env=env, timeout=timeout, cwd=cwd)
         return e.Result(proc.stdout or b"", proc.stderr or b"", proc.returncode)
 
     def refusal(self, unit, name):
@@ -435,6 +437,88 @@ class OneWriterPerFileTest(FaultCase):
             result = self.run_with(e.base_env(QUAV0=log), stdout=stdout)
         self.assertRun(result, b"", self.refusal(0, e.full_path(log)), self.OPEN_FAILURE)
         self.assertEqual(self.read(log), b"")
+
+    @e.posix_only("a pipe is named by /proc/self/fd on Linux")
+    def test_a_piped_input_is_read_not_written(self):
+        # The screen may not write into the pipe that the answers come from;
+        # the keyboard may read it, as standard input does.
+        cycle = answers("2", "0", "1", "3", "2")
+        result = e.run(cycle, env=e.base_env(QUAV6="/proc/self/fd/0"), timeout=20)
+        self.assertRun(result, b"", self.refusal(6, "/proc/self/fd/0"), self.OPEN_FAILURE)
+        result = e.run(cycle, env=e.base_env(QUAV5="/proc/self/fd/0"), timeout=20)
+        self.assertRun(result, self.screen().screen_cycle(0, 1, 3).bytes())
+
+    @e.posix_only("device names are devices on Windows")
+    def test_a_printer_file_with_a_device_name_is_a_file(self):
+        # On Linux the printer's "Con" is a file in the current folder, and
+        # the screen's full path to it names the same file: refused before
+        # anything is written.
+        for name in ("Con", "PRN", "prn", "CONOUT$", "CONIN$"):
+            with self.subTest(name):
+                path = self.put(name, b"EARLIER PRINTOUT\n")
+                result = self.run_with(e.base_env(QUAV6=path, QUA_PRINTER=name),
+                                       answers("1", "0", "10", "2", "", "2"), cwd=self.tmp.path)
+                self.assertRun(result, b"", self.refusal(9, "PRN"), self.OPEN_FAILURE)
+                self.assertEqual(self.read(path), b"EARLIER PRINTOUT\n")
+
+    @e.posix_only("symbolic links are followed by the kernel on Linux")
+    def test_names_mean_what_the_kernel_reaches(self):
+        # lb is a link to the folder a/b: lb/.. is a, not the current folder.
+        os.makedirs(self.tmp.join("a/b"))
+        os.symlink("a/b", self.tmp.join("lb"))
+        keep = self.put("keep.txt", b"keep\n")
+        result = self.run_with(e.base_env(QUAV6="lb/../keep.txt"), answers("2", "0", "1", "3", "2"),
+                               cwd=self.tmp.path)
+        self.assertRun(result, e.table_bytes(0, 1, 3, self.notices))
+        self.assertEqual(self.read(keep), b"keep\n")
+        self.assertEqual(self.read(self.tmp.join("a/keep.txt")),
+                         self.screen().questions().erase().end_menu().bytes())
+        # One new file, two names: through the linked folder, and through a
+        # link to a file not there yet. Refused before anything is written.
+        os.symlink("a/b/new2", self.tmp.join("dangling"))
+        for screen, printer in (("lb/new", "a/b/new"), ("dangling", "a/b/new2")):
+            with self.subTest(screen=screen, printer=printer):
+                result = self.run_with(e.base_env(QUAV6=screen, QUA_PRINTER=printer),
+                                       answers("1", "0", "1", "3", "", "2"), cwd=self.tmp.path)
+                self.assertRun(result, b"", self.refusal(9, "PRN"), self.OPEN_FAILURE)
+                self.assertFalse(os.path.exists(self.tmp.join(printer)))
+
+    @e.posix_only("a Windows handle writes at its own position, even one opened for >>")
+    def test_reports_leave_a_refused_file_alone(self):
+        # The answers are appended to standard output, and the report file is
+        # the answers' file: the keyboard is refused, and the report goes to
+        # standard error, not into the answers.
+        kept = answers("2", "0", "1", "3", "2")
+        for extra in ({}, {"QUAV6": "ans"}):
+            with self.subTest(**extra):
+                path = self.put("ans", kept)
+                with open(path, "ab") as stdout:
+                    result = self.run_with(e.base_env(QUAV5="ans", QUAV0="ans", **extra),
+                                           stdout=stdout, cwd=self.tmp.path)
+                unit = 5 if not extra else 6
+                self.assertRun(result, b"", self.refusal(unit, path), self.OPEN_FAILURE)
+                self.assertEqual(self.read(path), kept)
+
+    @e.posix_only("/dev/stderr is a name of Linux")
+    def test_a_report_file_that_is_standard_errors_own_is_standard_error(self):
+        # Nothing to refuse: the run goes on, and a report is written once.
+        missing = self.tmp.join("missing")
+        for setting in ("log", "/dev/stderr"):
+            with self.subTest(setting):
+                log = self.put("log", b"")
+                with open(log, "wb") as stderr:
+                    result = self.run_with(e.base_env(QUAV0=setting),
+                                           answers("2", "0", "1", "3", "2"), stderr=stderr,
+                                           cwd=self.tmp.path)
+                self.assertRun(result, self.screen().screen_cycle(0, 1, 3).bytes())
+                self.assertEqual(self.read(log), b"")
+                with open(log, "wb") as stderr:
+                    result = self.run_with(e.base_env(QUAV0=setting, QUAV5=missing),
+                                           stderr=stderr, cwd=self.tmp.path)
+                self.assertRun(result, self.screen().banner().destination().bytes(), b"",
+                               self.NOT_FOUND)
+                self.assertEqual(self.read(log), e.ENOENT_LINE + report_line(
+                    f"severe (29): file not found, unit 5, file {missing}"))
 
     @e.posix_only("Windows has no FIFOs in its file system")
     def test_keyboard_and_screen_on_one_fifo(self):

@@ -67,8 +67,8 @@ std::optional<platform::StreamFile> FakeOs::FileOf(platform::Handle handle) {
 platform::NamedFile FakeOs::FileAt(const std::string& path) {
   using Kind = platform::NamedFile::Kind;
   auto it = files_.find(path);
-  if (it == files_.end()) return {Kind::kMissing, {}};
-  return {Kind::kFile, it->second};
+  if (it == files_.end()) return {Kind::kMissing, {}, FullPath(path)};
+  return {Kind::kFile, it->second, {}};
 }
 
 int FakeOs::Close(platform::Handle handle, int milliseconds) {
