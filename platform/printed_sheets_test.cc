@@ -134,5 +134,24 @@ TEST(FittingEmTest, NoRoomGivesTheSmallestType) {
   EXPECT_EQ(FittingEm(10, 10, mono), 1);
 }
 
+// A measure of zero is what a measuring call that failed gives: it divides
+// nothing, and the other direction decides (the room itself when neither
+// is known).
+TEST(FittingEmTest, AMeasureOfZeroLeavesTheOtherToDecide) {
+  struct Case {
+    TypeMeasures measured;
+    int em;
+  };
+  const Case cases[] = {
+      {{1000, 0, 1130}, 44},  // the height: 3000 * 1000 / (60 * 1130)
+      {{1000, 600, 0}, 50},   // the width: 2400 * 1000 / (80 * 600)
+      {{1000, 0, 0}, 2400},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FittingEm(2400, 3000, c.measured), c.em)
+        << c.measured.advance << " " << c.measured.line_pitch;
+  }
+}
+
 }  // namespace
 }  // namespace platform
