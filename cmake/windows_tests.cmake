@@ -13,7 +13,7 @@ set(wine_environment "WINEPREFIX=${wine_prefix};WINEDEBUG=-all")
 add_test(NAME wine_start COMMAND sh ${CMAKE_SOURCE_DIR}/tests/wine_start.sh)
 set_tests_properties(wine_start PROPERTIES
   FIXTURES_SETUP wine ENVIRONMENT "${wine_environment}" TIMEOUT 300)
-add_test(NAME wine_stop COMMAND wineserver -k)
+add_test(NAME wine_stop COMMAND sh ${CMAKE_SOURCE_DIR}/tests/wine_stop.sh)
 set_tests_properties(wine_stop PROPERTIES
   FIXTURES_CLEANUP wine ENVIRONMENT "${wine_environment}")
 
