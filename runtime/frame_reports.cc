@@ -61,7 +61,7 @@ void Frame::ReportFailure(records::Failure failure, Channel& channel) {
   SettleScreenBeforeReport(failure.os_error);
   if (failure.os_error != 0) WriteSystemErrorLine(failure.os_error);
   Release(channel);
-  ReportLine line = FormatReportLine(failure.number, channel.number, channel.name);
+  ReportLine line = FormatReportLine(failure.number, channel.number, channel.name, settings_.names);
   WriteReportLine(line.view());
   ExitClosing();
   End(CodeOf(failure.number).value());

@@ -89,17 +89,66 @@ void ReportLine::AppendNumber(std::int64_t value) {
   Append({digits, n});
 }
 
-void ReportLine::AppendVisible(std::string_view text) {
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (!IsControlByte(byte)) continue;
-    Append(text.substr(start, i - start));
-    const std::array<char, 4> escaped = EscapedByte(byte);
-    Append({escaped.data(), escaped.size()});
-    start = i + 1;
+namespace {
+
+// The length of the character at the start of `text` in UTF-8, or 0 for a
+// byte that begins none (a stray continuation byte, a cut or overlong form).
+std::size_t Utf8Length(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  if (lead < 0x80) return 1;
+  std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  if (length == 0 || length > text.size()) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 0;
   }
-  Append(text.substr(start));
+  const auto second = static_cast<unsigned char>(text[1]);
+  if ((lead == 0xE0 && second < 0xA0) || (lead == 0xF0 && second < 0x90) ||
+      (lead == 0xF4 && second >= 0x90) || (lead == 0xED && second >= 0xA0)) {
+    return 0;  // overlong, beyond U+10FFFF, or a surrogate
+  }
+  return length;
+}
+
+}  // namespace
+
+ShownCharacter CharacterAt(std::string_view text, platform::CodesetKind codeset) {
+  const auto byte = static_cast<unsigned char>(text[0]);
+  if (byte < 0x80) return {1, !IsControlByte(byte)};
+  switch (codeset) {
+    case platform::CodesetKind::kUtf8: {
+      const std::size_t length = Utf8Length(text);
+      if (length == 0) return {1, false};
+      // U+0080 to U+009F are C2 80 to C2 9F.
+      return {length, !(byte == 0xC2 && static_cast<unsigned char>(text[1]) < 0xA0)};
+    }
+    case platform::CodesetKind::kShiftJis: {
+      const bool lead = (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+      const auto trail = text.size() > 1 ? static_cast<unsigned char>(text[1]) : 0;
+      const bool paired = trail >= 0x40 && trail <= 0xFC && trail != 0x7F;
+      return {lead && paired ? 2u : 1u, true};
+    }
+    case platform::CodesetKind::kMultibyte: {
+      const auto trail = text.size() > 1 ? static_cast<unsigned char>(text[1]) : 0;
+      return {trail >= 0x40 ? 2u : 1u, true};
+    }
+    case platform::CodesetKind::kSingleByte: return {1, byte > 0x9F};
+  }
+  return {1, true};
+}
+
+void ReportLine::AppendVisible(std::string_view text, platform::CodesetKind codeset) {
+  while (!text.empty()) {
+    const ShownCharacter character = CharacterAt(text, codeset);
+    if (character.plain) {
+      Append(text.substr(0, character.length));
+    } else {
+      for (std::size_t i = 0; i < character.length; ++i) {
+        const std::array<char, 4> escaped = EscapedByte(static_cast<unsigned char>(text[i]));
+        Append({escaped.data(), escaped.size()});
+      }
+    }
+    text.remove_prefix(character.length);
+  }
 }
 
 void ReportLine::EndLine() {
@@ -107,7 +156,8 @@ void ReportLine::EndLine() {
   Append("\r\n");
 }
 
-ReportLine FormatReportLine(int number, int unit, std::string_view name) {
+ReportLine FormatReportLine(int number, int unit, std::string_view name,
+                            platform::CodesetKind names) {
   std::optional<CatalogueEntry> entry = MessageCatalogue(number);
   ReportLine line;
   line.Append(SeverityWord(entry ? entry->code.severity() : Severity::kSevere));
@@ -120,7 +170,7 @@ ReportLine FormatReportLine(int number, int unit, std::string_view name) {
       if (text[i + 1] == 'd') {
         line.AppendNumber(unit);
       } else {
-        line.AppendVisible(name);
+        line.AppendVisible(name, names);
       }
       ++i;
     } else {

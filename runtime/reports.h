@@ -77,6 +77,20 @@ constexpr std::array<char, 4> EscapedByte(unsigned char byte) {
   return {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
 }
 
+// The character at the start of a text in a code set: its length in bytes,
+// and whether a line shows it as it is (`plain`) or as \xHH bytes, so that
+// the user's words can neither drive the terminal nor break the line.
+// Always escaped: ASCII's control bytes. In UTF-8, also the C1 controls
+// (U+0080 to U+009F) and a byte that begins no character: a terminal may take
+// a lone 0x9B as CSI. In a single-byte code set, 0x80 to 0x9F, its C1
+// controls. In Shift-JIS and the other two-byte code sets a lead byte and
+// its trail byte are one character, kept: 0x80 to 0x9F lead characters there.
+struct ShownCharacter {
+  std::size_t length = 1;
+  bool plain = true;
+};
+ShownCharacter CharacterAt(std::string_view text, platform::CodesetKind codeset);
+
 // A formatted line, ended by CR LF. Long enough for the longest OS error text
 // (platform::kErrorTextLimit) behind its prefix.
 class ReportLine {
@@ -86,10 +100,9 @@ class ReportLine {
   std::string_view view() const { return {bytes_.data(), size_}; }
   void Append(std::string_view text);
   void AppendNumber(std::int64_t value);
-  // `text` with each control byte (0 to 31, and 127) as \xHH, so that a
-  // name cannot drive the terminal that shows the line; every other byte,
-  // Shift-JIS included, as it is.
-  void AppendVisible(std::string_view text);
+  // `text` with each character that CharacterAt does not call plain in
+  // `codeset` as \xHH bytes; every other byte as it is.
+  void AppendVisible(std::string_view text, platform::CodesetKind codeset);
   // Ends the line with CR LF, cutting the text when it would not leave room.
   void EndLine();
 
@@ -99,8 +112,10 @@ class ReportLine {
 };
 
 // "<severity word> (<number>): <text with %d and %s filled>" CR LF, the
-// name's control bytes made visible.
-ReportLine FormatReportLine(int number, int unit, std::string_view name);
+// name's control characters made visible as the code set of names says
+// (AppendVisible): names are Shift-JIS unless the user's are UTF-8.
+ReportLine FormatReportLine(int number, int unit, std::string_view name,
+                            platform::CodesetKind names = platform::CodesetKind::kShiftJis);
 
 // "quavex: <OS description>" CR LF, or, without a description,
 // "quavex: FormatMessage failed for sysmem message number <n>" CR LF.

@@ -156,6 +156,24 @@ TEST(FormatReportLineTest, ControlBytesOfANameAreMadeVisible) {
             "quavex: severe (29): file not found, unit 6, file \x82\xa0\\dir\\x09\r\n");
 }
 
+// Where names are UTF-8, the C1 controls are escaped too, in their UTF-8
+// form (U+009B, CSI) and as lone bytes; in Shift-JIS 0x9B leads a character
+// and stays, as the bytes of a UTF-8 name's characters do.
+TEST(FormatReportLineTest, C1ControlsOfAUtf8NameAreMadeVisible) {
+  using platform::CodesetKind;
+  const std::string prefix = "quavex: severe (29): file not found, unit 6, file ";
+  EXPECT_EQ(Str(FormatReportLine(29, 6,
+                                 "/d/\xc2\x9b"
+                                 "2J\x9b"
+                                 "2J",
+                                 CodesetKind::kUtf8)),
+            prefix + "/d/\\xc2\\x9b2J\\x9b2J\r\n");
+  EXPECT_EQ(Str(FormatReportLine(29, 6, "/d/\xe6\xb8\xa9\xc2\xa0", CodesetKind::kUtf8)),
+            prefix + "/d/\xe6\xb8\xa9\xc2\xa0\r\n");
+  EXPECT_EQ(Str(FormatReportLine(29, 6, "/d/\x9b\x40", CodesetKind::kShiftJis)),
+            prefix + "/d/\x9b\x40\r\n");
+}
+
 // --- The system-error line (strerror's text) ---
 
 TEST(FormatSystemErrorLineTest, WithDescription) {

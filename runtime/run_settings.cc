@@ -39,6 +39,9 @@ RunSettings ReadRunSettings(platform::Os& os) {
   settings.keyboard_name = ChannelSetting(os, kKeyboardChannel);
   settings.screen_name = ChannelSetting(os, kScreenChannel);
   settings.printer = ReadPrinterSetting(os.GetEnv("QUA_PRINTER"));
+  if (platform::KindOfCodeset(platform::UserCodeset()) == platform::CodesetKind::kUtf8) {
+    settings.names = platform::CodesetKind::kUtf8;
+  }
   if (std::optional<std::string> unicode = os.GetEnv("QUA_CONSOLE_UTF8")) {
     settings.console_unicode = SwitchIsTrue(unicode);
   }

@@ -27,6 +27,10 @@ struct RunSettings {
   std::optional<std::string> keyboard_name;
   std::optional<std::string> screen_name;
   platform::PrinterSetting printer;
+  // How a report shows a name's bytes: as UTF-8 where that is the user's
+  // code set (its C1 controls escaped too), else as Shift-JIS, the program's
+  // own text.
+  platform::CodesetKind names = platform::CodesetKind::kShiftJis;
   std::optional<bool> console_unicode;  // unset: as the console needs
   bool suppress_error_dialogs = false;
   bool ignore_exceptions = false;

@@ -12,24 +12,6 @@ namespace {
 
 constexpr std::string_view kVersionText = "morvandelquistor " MORV_VERSION "\n";
 
-// The length of the character at the start of `text` in UTF-8, or 0 for a
-// byte that begins none (a stray continuation byte, a cut or overlong form).
-std::size_t Utf8Length(std::string_view text) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  if (lead < 0x80) return 1;
-  std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-  if (length == 0 || length > text.size()) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 0;
-  }
-  const auto second = static_cast<unsigned char>(text[1]);
-  if ((lead == 0xE0 && second < 0xA0) || (lead == 0xF0 && second < 0x90) ||
-      (lead == 0xF4 && second >= 0x90) || (lead == 0xED && second >= 0xA0)) {
-    return 0;  // overlong, beyond U+10FFFF, or a surrogate
-  }
-  return length;
-}
-
 void AppendEscaped(std::string_view bytes, std::string* out) {
   for (const char c : bytes) {
     const std::array<char, 4> escaped = EscapedByte(static_cast<unsigned char>(c));
@@ -50,32 +32,7 @@ std::string UserText::Quoted(std::string_view word) const {
   std::string shown = "\"";
   std::size_t i = 0;
   while (i < word.size()) {
-    const auto byte = static_cast<unsigned char>(word[i]);
-    // The character here: its length and whether it is shown as it is.
-    std::size_t length = 1;
-    bool plain = !IsControlByte(byte);
-    switch (kind_) {
-      case platform::CodesetKind::kUtf8:
-        length = Utf8Length(word.substr(i));
-        if (length == 0) {
-          length = 1;
-          plain = false;
-        } else if (length == 2 && byte == 0xC2) {
-          plain = static_cast<unsigned char>(word[i + 1]) >= 0xA0;  // not U+0080 to U+009F
-        }
-        break;
-      case platform::CodesetKind::kShiftJis:
-      case platform::CodesetKind::kMultibyte: {
-        const bool lead = kind_ == platform::CodesetKind::kShiftJis
-                              ? (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC)
-                              : byte >= 0x80;
-        if (lead && i + 1 < word.size()) length = 2;
-        break;
-      }
-      case platform::CodesetKind::kSingleByte:
-        plain = plain && !(byte >= 0x80 && byte <= 0x9F);
-        break;
-    }
+    const auto [length, plain] = CharacterAt(word.substr(i), kind_);
     if (i + length > kWordLimit) {
       shown += "...";
       break;

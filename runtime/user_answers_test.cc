@@ -42,6 +42,8 @@ TEST(UserTextTest, AWordIsShownOnOneLine) {
       {"UTF-8", cut_before_a_character, "\"" + std::string(63, 'b') + "...\""},
       // Shift-JIS: 0x80 to 0x9F lead its characters ("温" is 0x89 0xB7).
       {"SHIFT_JIS", "\x89\xB7\x1B", "\"\x89\xB7\\x1b\""},
+      // A lead byte takes no control byte for its trail byte.
+      {"SHIFT_JIS", "\x89\n", "\"\x89\\x0a\""},
       {"SHIFT_JIS", std::string(63, 'c') + "\x89\xB7", "\"" + std::string(63, 'c') + "...\""},
       // One byte a character: 0x80 to 0x9F are the C1 controls.
       {"ISO-8859-1",

@@ -206,6 +206,17 @@ class BoundedEndTest(FaultCase):
                        + report_line(f"severe (29): file not found, unit 5, file {shown}"),
                        0xC000001D & 0xFF)
 
+    @e.posix_only("a Windows file name holds no control bytes")
+    def test_a_utf8_name_cannot_drive_the_terminal_with_c1_controls(self):
+        # CSI as U+009B and as the lone byte 0x9B, where names are UTF-8; the
+        # name's characters stay.
+        name = "/nonexist/\u6e29\u009b2J\udc9b2J"
+        result = e.run(b"", env=e.base_env(QUAV5=name, LC_ALL="C.UTF-8"), timeout=10)
+        shown = "/nonexist/\u6e29\\xc2\\x9b2J\\x9b2J".encode()
+        self.assertRun(result, self.screen().banner().destination().bytes(),
+                       e.ENOENT_LINE + b"quavex: severe (29): file not found, unit 5, file "
+                       + shown + b"\r\n", 0xC000001D & 0xFF)
+
 
 class ClosedStandardStreamTest(FaultCase):
     """A standard stream closed by the parent stays closed: the files the
