@@ -157,6 +157,7 @@ OpenOutcome OsLayer::OpenReportFile(const char* path) {
 }
 
 OpenError ClassifyOpenError(int error) {
+  if (error == win32::kNoDefaultPrinter) return OpenError::kNotFound;
   switch (static_cast<DWORD>(error)) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND: return OpenError::kNotFound;

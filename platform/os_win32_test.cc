@@ -58,6 +58,33 @@ TEST(ErrorTextTest, ANumberWithoutTextHasNone) {
   EXPECT_FALSE(SystemOs().ErrorText(0x20000001).has_value());
 }
 
+// No default printer: a line that says what to do, and the report of a name
+// not found.
+TEST(ErrorTextTest, NoDefaultPrinterIsSaidInWords) {
+  EXPECT_EQ(SystemOs().ErrorText(win32::kNoDefaultPrinter),
+            std::string(win32::kNoDefaultPrinterText));
+  EXPECT_EQ(ClassifyOpenError(win32::kNoDefaultPrinter), OpenError::kNotFound);
+}
+
+// A call that fails without an error of its own is told by the fallback, not
+// by the error an earlier call left behind (GetDefaultPrinterW leaves 122,
+// "The data area passed to a system call is too small", when it gives the
+// size of the name).
+TEST(ErrorOfCallTest, AFailureWithoutAnErrorHasTheFallback) {
+  SetLastError(ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(win32::ErrorOfCall([] { return false; }, ERROR_OPEN_FAILED),
+            static_cast<int>(ERROR_OPEN_FAILED));
+  EXPECT_EQ(win32::ErrorOfCall(
+                [] {
+                  SetLastError(ERROR_ACCESS_DENIED);
+                  return false;
+                },
+                ERROR_OPEN_FAILED),
+            static_cast<int>(ERROR_ACCESS_DENIED));
+  SetLastError(ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(win32::ErrorOfCall([] { return true; }, ERROR_OPEN_FAILED), 0);
+}
+
 // --- Files: the system's own codes (the rules are tested in os_test.cc) ---
 
 // A named pipe is not opened to learn what it is: an open connects to the

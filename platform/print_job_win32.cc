@@ -13,11 +13,6 @@ constexpr wchar_t kFace[] = L"Courier New";
 // The em height at which a font's proportions are measured, in device units.
 constexpr int kReferenceEm = 1000;
 
-int LastErrorOr(DWORD fallback) {
-  const DWORD error = GetLastError();
-  return static_cast<int>(error != 0 ? error : fallback);
-}
-
 HFONT CreateType(int em) {
   return CreateFontW(-em, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, PROOF_QUALITY,
@@ -69,19 +64,16 @@ Type ChooseType(HDC dc) {
   }
 }
 
-// The default printer's name, or nothing with the system's error.
+// The default printer's name, or nothing with the error: kNoDefaultPrinter
+// where the system says there is none (ERROR_FILE_NOT_FOUND).
 bool DefaultPrinter(std::wstring* name, int* error) {
   DWORD size = 0;
   GetDefaultPrinterW(nullptr, &size);  // the size asked for, the NUL included
-  if (size == 0) {
-    *error = LastErrorOr(ERROR_FILE_NOT_FOUND);
-    return false;
-  }
-  name->assign(size, L'\0');
-  if (!GetDefaultPrinterW(name->data(), &size)) {
-    *error = LastErrorOr(ERROR_FILE_NOT_FOUND);
-    return false;
-  }
+  if (size != 0) name->assign(size, L'\0');
+  *error = ErrorOfCall([&] { return size != 0 && GetDefaultPrinterW(name->data(), &size); },
+                       ERROR_FILE_NOT_FOUND);
+  if (*error == ERROR_FILE_NOT_FOUND) *error = kNoDefaultPrinter;
+  if (*error != 0) return false;
   name->resize(name->find(L'\0'));
   return true;
 }
@@ -91,14 +83,14 @@ bool DefaultPrinter(std::wstring* name, int* error) {
 std::unique_ptr<PrintJob> PrintJob::Start(std::string_view title, int* error) {
   std::wstring printer;
   if (!DefaultPrinter(&printer, error)) return nullptr;
-  HDC dc = CreateDCW(L"WINSPOOL", printer.c_str(), nullptr, nullptr);
-  if (dc == nullptr) {
-    *error = LastErrorOr(ERROR_OPEN_FAILED);
-    return nullptr;
-  }
-  const Type type = ChooseType(dc);
+  HDC dc = nullptr;
+  *error = ErrorOfCall(
+      [&] { return (dc = CreateDCW(L"WINSPOOL", printer.c_str(), nullptr, nullptr)) != nullptr; },
+      ERROR_OPEN_FAILED);
+  if (dc == nullptr) return nullptr;
+  Type type;
+  *error = ErrorOfCall([&] { return (type = ChooseType(dc)).font != nullptr; }, ERROR_OPEN_FAILED);
   if (type.font == nullptr) {
-    *error = LastErrorOr(ERROR_OPEN_FAILED);
     DeleteDC(dc);
     return nullptr;
   }
@@ -106,9 +98,8 @@ std::unique_ptr<PrintJob> PrintJob::Start(std::string_view title, int* error) {
   DOCINFOW doc = {};
   doc.cbSize = sizeof doc;
   doc.lpszDocName = document.c_str();
-  SetLastError(0);
-  if (StartDocW(dc, &doc) <= 0) {
-    *error = LastErrorOr(ERROR_OPEN_FAILED);
+  *error = ErrorOfCall([&] { return StartDocW(dc, &doc) > 0; }, ERROR_OPEN_FAILED);
+  if (*error != 0) {
     DeleteObject(type.font);
     DeleteDC(dc);
     return nullptr;
@@ -133,8 +124,7 @@ int PrintJob::Write(const char* data, std::size_t size) {
 int PrintJob::Finish() {
   if (const int error = sheets_.Finish()) return error;  // abandoned by the destructor
   open_ = false;
-  SetLastError(0);
-  return EndDoc(dc_) > 0 ? 0 : LastErrorOr(ERROR_WRITE_FAULT);
+  return ErrorOfCall([&] { return EndDoc(dc_) > 0; }, ERROR_WRITE_FAULT);
 }
 
 void PrintJob::Abandon() {
@@ -146,8 +136,9 @@ void PrintJob::Abandon() {
 // a line pitch below the last, drawn over one another where they share a line
 // (a transparent background).
 int PrintJob::PrintSheet(std::span<const Strike> strikes) {
-  SetLastError(0);
-  if (StartPage(dc_) <= 0) return LastErrorOr(ERROR_WRITE_FAULT);
+  if (int error = ErrorOfCall([&] { return StartPage(dc_) > 0; }, ERROR_WRITE_FAULT)) {
+    return error;
+  }
   // Set after StartPage: a driver may give each page the defaults again.
   SelectObject(dc_, font_);
   SetBkMode(dc_, TRANSPARENT);
@@ -155,13 +146,16 @@ int PrintJob::PrintSheet(std::span<const Strike> strikes) {
   for (const Strike& strike : strikes) {
     wide_.clear();
     ShiftJisToUnicode(strike.text, &wide_);
-    if (!TextOutW(dc_, 0, strike.line * line_pitch_, wide_.data(),
-                  static_cast<int>(wide_.size()))) {
-      return LastErrorOr(ERROR_WRITE_FAULT);
+    if (int error = ErrorOfCall(
+            [&] {
+              return TextOutW(dc_, 0, strike.line * line_pitch_, wide_.data(),
+                              static_cast<int>(wide_.size())) != FALSE;
+            },
+            ERROR_WRITE_FAULT)) {
+      return error;
     }
   }
-  SetLastError(0);
-  return EndPage(dc_) > 0 ? 0 : LastErrorOr(ERROR_WRITE_FAULT);
+  return ErrorOfCall([&] { return EndPage(dc_) > 0; }, ERROR_WRITE_FAULT);
 }
 
 }  // namespace platform::win32

@@ -18,13 +18,34 @@
 
 namespace platform::win32 {
 
+// The error of a job that has no default printer to go to: an error number
+// of the program's own (bit 29 marks those of applications), whose text
+// (kNoDefaultPrinterText) says what to do; an open that fails with it is
+// "file not found", as the system's answer was.
+inline constexpr int kNoDefaultPrinter = 0x20000000 | 29;
+inline constexpr std::string_view kNoDefaultPrinterText =
+    "No default printer: choose one in the printer settings of Windows, or name "
+    "the printer device or a file in QUA_PRINTER.";
+
+// The error of a call that failed, as `call` (true where it succeeded) leaves
+// it: 0 where it succeeded, else the thread's last error, or `fallback`
+// where the call set none. The last error is cleared first, so that an
+// error an earlier call left (GetDefaultPrinterW's 122 when it gives the
+// size) is not taken for this call's.
+template <typename Call>
+int ErrorOfCall(Call call, DWORD fallback) {
+  SetLastError(0);
+  if (call()) return 0;
+  const DWORD error = GetLastError();
+  return static_cast<int>(error != 0 ? error : fallback);
+}
+
 class PrintJob final : private SheetPrinter {
  public:
   // Starts a job titled `title` (ASCII) on the default printer. Returns
   // nothing, with nothing left open, where the system refuses: `*error` is
-  // then its error number, ERROR_FILE_NOT_FOUND where there is no default
-  // printer (the system's own answer), ERROR_OPEN_FAILED for a refusal that
-  // gives none.
+  // then its error number, kNoDefaultPrinter where there is no default
+  // printer, ERROR_OPEN_FAILED for a refusal that gives none.
   static std::unique_ptr<PrintJob> Start(std::string_view title, int* error);
   // A job neither finished nor abandoned is abandoned.
   ~PrintJob();

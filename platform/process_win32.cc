@@ -63,6 +63,7 @@ std::optional<std::string> OsLayer::GetEnv(const char* name) {
 // The system's text without its own line end: the line that carries it
 // ends with CR LF anyway.
 std::optional<std::string> OsLayer::ErrorText(int error) {
+  if (error == win32::kNoDefaultPrinter) return std::string(win32::kNoDefaultPrinterText);
   char buffer[kErrorTextLimit];
   DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                                 static_cast<DWORD>(error), 0, buffer, sizeof buffer, nullptr);

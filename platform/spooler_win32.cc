@@ -1,14 +1,19 @@
-// The system's printer on Windows: a job on the user's default printer,
-// which the program draws (platform/print_job_win32.h). Its handle is an
-// event of its own, which no write reaches: it only tells the job's writes
-// and close from the others.
+// The system's printer on Windows: the printer device PRN where it opens (a
+// printer port, or one mapped to a network printer with `net use LPT1:`),
+// else a job on the user's default printer, which the program draws
+// (platform/print_job_win32.h). A job's handle is an event of its own, which
+// no write reaches: it only tells the job's writes and close from the
+// others.
 #include "platform/os_layer.h"
 
 namespace platform {
 
-// A job is written, never read: the second attempt after a refused one is
-// refused alike.
+// The device is opened as QUA_PRINTER=PRN opens it. A job is written, never
+// read: the second attempt after a refused one is refused alike.
 OpenedPrinter OsLayer::OpenSystemPrinter(bool read_only, std::string_view job_title) {
+  const OpenOutcome device =
+      Open("PRN", read_only ? OpenMode::kReadOnlyCreate : OpenMode::kWriteAppendCreate);
+  if (device.handle != kNoHandle) return {device};
   if (read_only) return {{kNoHandle, ERROR_ACCESS_DENIED}};
   int error = 0;
   std::unique_ptr<win32::PrintJob> job = win32::PrintJob::Start(job_title, &error);

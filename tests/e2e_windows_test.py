@@ -29,6 +29,9 @@ import e2e_cups_test as cups
 import e2e_support as e
 from e2e_support import PRN_NOT_FOUND, answers, report_line
 
+NO_DEFAULT_PRINTER = report_line("No default printer: choose one in the printer settings of "
+                                 "Windows, or name the printer device or a file in QUA_PRINTER.")
+
 
 
 def pages_of(table):
@@ -115,10 +118,11 @@ class DefaultPrinterTest(cups.PdfPrinterCase):
                                   pages_of(e.table_bytes(20, 30, 2, self.notices)))
 
     def test_no_default_printer(self):
-        # The tests' own environment names a scheduler that is not there.
+        # The tests' own environment names a scheduler that is not there. The
+        # line before the report says so, in words.
         result = e.run(answers("1", "0", "1", "3", "", "2"), env=e.base_env())
         self.assertRun(result, self.screen().questions().bytes(),
-                       e.system_line("file not found") + PRN_NOT_FOUND, e.STATUS_NOT_FOUND)
+                       NO_DEFAULT_PRINTER + PRN_NOT_FOUND, e.STATUS_NOT_FOUND)
 
     def test_a_job_the_printer_refuses_ends_the_run_with_its_report(self):
         # Wine asks the queue when the job starts or when it ends: a refusal
@@ -191,6 +195,22 @@ class PrinterDeviceTest(e.E2ECase):
         self.assertRun(result, self.screen().questions().bytes(),
                        e.system_line("file not found") + PRN_NOT_FOUND, e.STATUS_NOT_FOUND)
         self.assertFalse(os.path.exists(self.tmp.join("missing")))
+
+    def test_a_printer_device_that_opens_is_the_printer(self):
+        # QUA_PRINTER unset: PRN where it opens (a port, or one mapped to a
+        # network printer), before the default printer; where it does not
+        # open, the default printer, here none.
+        cycle = answers("1", "0", "1", "3", "", "2")
+        result = e.run(cycle, env=e.base_env())
+        self.assertRun(result, self.screen().questions().bytes(),
+                       NO_DEFAULT_PRINTER + PRN_NOT_FOUND, e.STATUS_NOT_FOUND)
+        paper = self.tmp.join("paper")
+        with open(paper, "wb"):
+            pass
+        self.link_to(paper)
+        result = e.run(cycle, env=e.base_env())
+        self.assertRun(result, self.screen().printer_cycle().bytes())
+        self.assertEqual(self.read(paper), e.table_bytes(0, 1, 3, self.notices))
 
     def test_tables_printed_on_the_device_follow_one_another(self):
         paper = self.tmp.join("paper")
