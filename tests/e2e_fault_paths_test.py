@@ -494,6 +494,14 @@ class OneWriterPerFileTest(FaultCase):
                 self.assertRun(result, b"", self.refusal(9, "PRN"), self.OPEN_FAILURE)
                 self.assertFalse(os.path.exists(self.tmp.join(printer)))
 
+    @unittest.skipUnless(e.WINDOWS, "Windows compares names in any letter case")
+    def test_one_new_file_in_two_letter_cases(self):
+        result = e.run(answers("1", "0", "1", "3", "", "2"),
+                       env=e.base_env(QUAV6=self.tmp.join("New.txt"),
+                                      QUA_PRINTER=self.tmp.join("new.TXT")), timeout=20)
+        self.assertRun(result, b"", self.refusal(9, "PRN"), self.OPEN_FAILURE)
+        self.assertEqual(os.listdir(self.tmp.path), [])
+
     @e.posix_only("a Windows handle writes at its own position, even one opened for >>")
     def test_reports_leave_a_refused_file_alone(self):
         # The answers are appended to standard output, and the report file is
