@@ -24,7 +24,8 @@ WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix file
 CROSS_PACKAGES := g++-i686-linux-gnu g++-aarch64-linux-gnu qemu-user-static libc6-i386 \
                   lib32stdc++6
 APT_PACKAGES := python3-pexpect python3-mpmath python3-iapws tmux cups cups-client cups-bsd \
-                cups-filters poppler-utils lintian \
+                cups-filters poppler-utils lintian librsvg2-bin libxml2-utils python3-pil \
+                fonts-dejavu-core \
                 man-db groff dpkg-dev clang-format locales wine wine64 googletest \
                 $(CROSS_PACKAGES) $(WINDOWS_PACKAGES)
 SOURCES = $(shell git ls-files '*.cc' '*.h')

@@ -41,7 +41,8 @@ endfunction()
 # to the Linux program's bytes.
 add_wine_python_tests(
   "MORV_BINARY=$<TARGET_FILE:morvandelquistor>;MORV_BUILD_DIR=${MORV_LINUX_TOOLS_DIR}"
-  e2e_dialogue_test e2e_runtime_test e2e_fault_paths_test e2e_windows_test e2e_options_test)
+  e2e_dialogue_test e2e_runtime_test e2e_fault_paths_test e2e_windows_test e2e_options_test
+  e2e_svg_test)
 
 # The printing tests drive CUPS's PDF filters (Ghostscript) and a long print
 # job: alone, so that the tests beside them keep their time limits on two

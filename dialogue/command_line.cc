@@ -2,9 +2,11 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 
 #include "dialogue/dialogue_texts.h"
@@ -17,12 +19,24 @@ namespace {
 
 // The options, each by the value getopt_long gives for it: above every byte,
 // so that an unknown short option's character is never one of them.
-enum Option : int { kHelp = 0x100, kVersion, kTmin, kTmax, kPitch, kPrint, kCsv, kEnd };
+enum Option : int {
+  kHelp = 0x100,
+  kVersion,
+  kTmin,
+  kTmax,
+  kPitch,
+  kPrint,
+  kCsv,
+  kSvg,
+  kScale,
+  kEnd
+};
 constexpr struct option kOptions[] = {
     {"help", no_argument, nullptr, kHelp},         {"version", no_argument, nullptr, kVersion},
     {"tmin", required_argument, nullptr, kTmin},   {"tmax", required_argument, nullptr, kTmax},
     {"pitch", required_argument, nullptr, kPitch}, {"print", no_argument, nullptr, kPrint},
-    {"csv", no_argument, nullptr, kCsv},           {nullptr, 0, nullptr, 0},
+    {"csv", no_argument, nullptr, kCsv},           {"svg", no_argument, nullptr, kSvg},
+    {"scale", required_argument, nullptr, kScale}, {nullptr, 0, nullptr, 0},
 };
 
 const struct option* Known(int option) {
@@ -140,20 +154,31 @@ class GivenOptions {
   std::array<std::optional<std::string>, kEnd - kHelp> values_;
 };
 
-// The table's options: all three values, or none; --print and --csv only
-// with them, and not together.
+// The table's options: all three values, or none; --print, --csv and --svg
+// only with them, one at the most; --scale only with --svg.
 CommandLine TableOrDialogue(const GivenOptions& given) {
-  if (!given.Has(kTmin) && !given.Has(kTmax) && !given.Has(kPitch) && !given.Has(kPrint) &&
-      !given.Has(kCsv)) {
+  constexpr int kOutputs[] = {kPrint, kCsv, kSvg};
+  if (!given.Has(kTmin) && !given.Has(kTmax) && !given.Has(kPitch) && !given.Has(kScale) &&
+      std::none_of(std::begin(kOutputs), std::end(kOutputs),
+                   [&](int option) { return given.Has(option); })) {
     return RunDialogue{};
   }
-  if (given.Has(kPrint) && given.Has(kCsv)) return OfKind(Mistake::Kind::kPrintAndCsv);
+  for (const int first : kOutputs) {
+    for (const int second : kOutputs) {
+      if (first < second && given.Has(first) && given.Has(second)) {
+        Mistake mistake = OfKind(Mistake::Kind::kOutputsTogether, OptionName(first));
+        mistake.second_option = OptionName(second);
+        return mistake;
+      }
+    }
+  }
   for (int option : {kTmin, kTmax, kPitch}) {
     if (!given.Has(option)) return OfKind(Mistake::Kind::kMissingOption, OptionName(option));
   }
   TableRequest request;
   request.output = given.Has(kPrint) ? TableRequest::Output::kPrinter
                    : given.Has(kCsv) ? TableRequest::Output::kCsv
+                   : given.Has(kSvg) ? TableRequest::Output::kSvg
                                      : TableRequest::Output::kScreen;
   std::variant<float, Mistake> tmin = ReadBound(OptionName(kTmin), given.Value(kTmin));
   if (Mistake* mistake = std::get_if<Mistake>(&tmin)) return std::move(*mistake);
@@ -169,6 +194,17 @@ CommandLine TableOrDialogue(const GivenOptions& given) {
   const std::optional<table::Pitch> pitch = PitchSaid(given.Value(kPitch));
   if (!pitch) return OfKind(Mistake::Kind::kNoPitch, {}, given.Value(kPitch));
   request.pitch = *pitch;
+  if (given.Has(kScale)) {
+    if (!given.Has(kSvg)) return OfKind(Mistake::Kind::kScaleWithoutSvg);
+    const std::string& scale = given.Value(kScale);
+    if (scale == "linear") {
+      request.scale = table::PressureScale::kLinear;
+    } else if (scale == "log") {
+      request.scale = table::PressureScale::kLog;
+    } else {
+      return OfKind(Mistake::Kind::kNoScale, {}, scale);
+    }
+  }
   return request;
 }
 

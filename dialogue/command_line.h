@@ -1,6 +1,7 @@
 // The command line, read and checked in one place. Without arguments the run
 // is the dialogue. The options ask for one table instead (--tmin T --tmax T
-// --pitch P, with --print or --csv), or for the help or the version. They
+// --pitch P, with --print, --csv, or --svg and perhaps --scale), or for the
+// help or the version. They
 // are read by getopt_long, in order, up to the first argument that is no
 // option: --help (and /? on Windows) and --version are answered where they
 // stand; anything else that cannot be taken is a mistake, named by the first
@@ -39,16 +40,19 @@ struct Mistake {
     kGivenTwice,          // option
     kUnexpectedArgument,  // word
     kMissingOption,       // option
-    kPrintAndCsv,
-    kNoTemperature,  // option, word, fault (and rounded)
-    kNotBelow,       // word: the lower bound, second_word: the upper
-    kNoPitch,        // word
+    kOutputsTogether,     // option, second_option: two of --print, --csv, --svg
+    kNoTemperature,       // option, word, fault (and rounded)
+    kNotBelow,            // word: the lower bound, second_word: the upper
+    kNoPitch,             // word
+    kNoScale,             // word
+    kScaleWithoutSvg,
   };
   // Why a value is no temperature.
   enum class Fault { kTooLong, kNoDigit, kNotANumber, kOutOfRange };
   Kind kind = Kind::kUnknownOption;
-  std::string option;  // ours: "--tmin"
-  std::string word;    // the user's, as given
+  std::string option;         // ours: "--tmin"
+  std::string second_option;  // ours
+  std::string word;           // the user's, as given
   std::string second_word;
   std::vector<std::string_view> candidates;  // the options an abbreviation fits
   Fault fault = Fault::kNotANumber;

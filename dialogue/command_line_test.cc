@@ -138,6 +138,16 @@ TEST(CommandLineTest, MistakesAreNamed) {
       {{"--print"}, "--tmin is missing: a table needs --tmin, --tmax and --pitch"},
       {{"--tmin", "0", "--tmax", "1", "--pitch", "1", "--csv", "--print"},
        "--print and --csv do not go together"},
+      {{"--tmin", "0", "--tmax", "1", "--pitch", "1", "--svg", "--csv"},
+       "--csv and --svg do not go together"},
+      {{"--svg", "--print", "--tmin", "0", "--tmax", "1", "--pitch", "1"},
+       "--print and --svg do not go together"},
+      {{"--s"}, "option \"--s\" is ambiguous: --svg, --scale"},
+      {{"--scale", "log"}, "--tmin is missing: a table needs --tmin, --tmax and --pitch"},
+      {{"--tmin", "0", "--tmax", "1", "--pitch", "1", "--scale", "log"},
+       "--scale goes with --svg only"},
+      {{"--tmin", "0", "--tmax", "1", "--pitch", "1", "--svg", "--scale", "lin"},
+       "--scale \"lin\" is no scale: linear or log"},
       // The values: read whole, never cut as the dialogue's field cuts them.
       {{"--tmin", "12345678901", "--tmax", "2e9", "--pitch", "1"},
        "--tmin \"12345678901\" is no temperature (longer than 10 characters): " + range},
@@ -171,6 +181,27 @@ TEST(CommandLineTest, MistakesAreNamed) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(MistakeOf(c.arguments), Line(c.what)) << c.what;
+  }
+}
+
+// A chart's pressure axis: as the pressures' span chooses, or as asked.
+TEST(CommandLineTest, AChartAndItsScale) {
+  const struct {
+    std::vector<const char*> scale;
+    table::PressureScale expected;
+  } cases[] = {
+      {{}, table::PressureScale::kAuto},
+      {{"--scale", "linear"}, table::PressureScale::kLinear},
+      {{"--scale=log"}, table::PressureScale::kLog},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> arguments = {"--tmin",  "-40", "--tmax", "100",
+                                          "--pitch", "1",   "--svg"};
+    arguments.insert(arguments.end(), c.scale.begin(), c.scale.end());
+    const CommandLine line = Read(arguments);
+    ASSERT_TRUE(std::holds_alternative<TableRequest>(line)) << MistakeOf(arguments);
+    EXPECT_EQ(std::get<TableRequest>(line).output, TableRequest::Output::kSvg);
+    EXPECT_EQ(std::get<TableRequest>(line).scale, c.expected);
   }
 }
 

@@ -10,7 +10,8 @@ namespace {
 
 constexpr std::string_view kEnglishHelp =
     "Usage: morvandelquistor\n"
-    "       morvandelquistor --tmin T --tmax T --pitch P [--print | --csv]\n"
+    "       morvandelquistor --tmin T --tmax T --pitch P\n"
+    "                        [--print | --csv | --svg [--scale linear|log]]\n"
     "       morvandelquistor --help | --version\n"
     "\n"
     "Prints a table of the saturation vapour pressure of water, in pascals, over\n"
@@ -26,6 +27,9 @@ constexpr std::string_view kEnglishHelp =
     "  --pitch P           the step from column to column: 0.1, 1 or 10 degrees\n"
     "  --print             that table to the printer (as QUA_PRINTER says)\n"
     "  --csv               that table as CSV: temperature_degC,pressure_Pa\n"
+    "  --svg               that table's curve as an SVG picture\n"
+    "  --scale S           the picture's pressure axis: linear or log; by default\n"
+    "                      log where the pressures span two decades or more\n"
     "  --help, --version   this text; the version\n"
     "A mistake in the options ends the run with status 4.\n"
     "\n"
@@ -54,7 +58,8 @@ constexpr std::string_view kEnglishHelp =
 constexpr std::string_view kJapaneseHelp =
     // 使い方: morvandelquistor
     "\x8E\x67\x82\xA2\x95\xFB: morvandelquistor\n"
-    "        morvandelquistor --tmin T --tmax T --pitch P [--print | --csv]\n"
+    "        morvandelquistor --tmin T --tmax T --pitch P\n"
+    "                         [--print | --csv | --svg [--scale linear|log]]\n"
     "        morvandelquistor --help | --version\n"
     "\n"
     // 水の飽和水蒸気圧 (Pa) の表を、指定した温度範囲について画面またはプリンタに
@@ -97,6 +102,16 @@ constexpr std::string_view kJapaneseHelp =
     //   --csv               その表を CSV で出力: temperature_degC,pressure_Pa
     "  --csv               \x82\xBB\x82\xCC\x95\x5C\x82\xF0 CSV \x82\xC5\x8F\x6F\x97\xCD: "
     "temperature_degC,pressure_Pa\n"
+    //   --svg               その表の曲線を SVG の図で出力
+    "  --svg               "
+    "\x82\xBB\x82\xCC\x95\x5C\x82\xCC\x8B\xC8\x90\xFC\x82\xF0 SVG "
+    "\x82\xCC\x90\x7D\x82\xC5\x8F\x6F\x97\xCD\n"
+    //   --scale S           図の圧力軸: linear (線形) か log (対数)。既定では
+    "  --scale S           \x90\x7D\x82\xCC\x88\xB3\x97\xCD\x8E\xB2: linear (\x90\xFC\x8C\x60) "
+    "\x82\xA9 log (\x91\xCE\x90\x94)\x81\x42\x8A\xF9\x92\xE8\x82\xC5\x82\xCD\n"
+    //                       圧力が 2 桁以上にわたるとき log
+    "                      \x88\xB3\x97\xCD\x82\xAA 2 "
+    "\x8C\x85\x88\xC8\x8F\xE3\x82\xC9\x82\xED\x82\xBD\x82\xE9\x82\xC6\x82\xAB log\n"
     //   --help, --version   この説明、バージョンを表示
     "  --help, --version   "
     "\x82\xB1\x82\xCC\x90\xE0\x96\xBE\x81\x41\x83\x6F\x81\x5B\x83\x57\x83\x87\x83\x93\x82\xF0\x95"
@@ -163,12 +178,12 @@ constexpr std::string_view kJapaneseHelp =
 // --- Mistakes. In each pattern %o stands for an option of ours, %w and %x
 // for the user's words, %c for the options an abbreviation fits, %r for the
 // reason a value is no temperature, %v for the value it rounds to, %m for
-// the mistake in its line. ---
+// the mistake in its line, %p for a second option of ours. ---
 
 struct Patterns {
   std::string_view unknown_option, ambiguous_option, needs_value, takes_no_value, given_twice,
-      unexpected_argument, missing_option, print_and_csv, no_temperature, too_long, no_digit,
-      not_a_number, rounded, not_below, no_pitch, line, list_separator;
+      unexpected_argument, missing_option, outputs_together, no_temperature, too_long, no_digit,
+      not_a_number, rounded, not_below, no_pitch, no_scale, scale_without_svg, line, list_separator;
 };
 
 constexpr Patterns kEnglish = {
@@ -179,7 +194,7 @@ constexpr Patterns kEnglish = {
     .given_twice = "option \"%o\" is given twice",
     .unexpected_argument = "unexpected argument %w",
     .missing_option = "%o is missing: a table needs --tmin, --tmax and --pitch",
-    .print_and_csv = "--print and --csv do not go together",
+    .outputs_together = "%o and %p do not go together",
     .no_temperature =
         "%o %w is no temperature (%r): a number of at most 10 characters, "
         "from -2147483648 to 2147483520",
@@ -189,6 +204,8 @@ constexpr Patterns kEnglish = {
     .rounded = "rounds to %v in single precision",
     .not_below = "--tmin %w is not below --tmax %x",
     .no_pitch = "--pitch %w is no pitch: 0.1, 1 or 10",
+    .no_scale = "--scale %w is no scale: linear or log",
+    .scale_without_svg = "--scale goes with --svg only",
     .line = "morvandelquistor: %m; see morvandelquistor --help",
     .list_separator = ", ",
 };
@@ -220,9 +237,9 @@ constexpr Patterns kJapanese = {
     .missing_option =
         "%o \x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x42\x95\x5C\x82\xC9\x82\xCD "
         "--tmin\x81\x41--tmax\x81\x41--pitch \x82\xAA\x95\x4B\x97\x76\x82\xC5\x82\xB7",
-    // --print と --csv は一緒に指定できません
-    .print_and_csv =
-        "--print \x82\xC6 --csv "
+    // %o と %p は一緒に指定できません
+    .outputs_together =
+        "%o \x82\xC6 %p "
         "\x82\xCD\x88\xEA\x8F\x8F\x82\xC9\x8E\x77\x92\xE8\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1",
     // %o %w は温度ではありません (%r)。温度は 10 文字以内の数で、-2147483648 から 2147483520
     // までです
@@ -252,6 +269,17 @@ constexpr Patterns kJapanese = {
         "0.1\x81\x41"
         "1\x81\x41"
         "10 \x82\xCC\x82\xC7\x82\xEA\x82\xA9\x82\xC5\x82\xB7",
+    // --scale %w は目盛りではありません。linear か log です
+    .no_scale =
+        "--scale %w "
+        "\x82\xCD\x96\xDA\x90\xB7\x82\xE8\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1"
+        "\x81\x42"
+        "linear \x82\xA9 log \x82\xC5\x82\xB7",
+    // --scale は --svg と一緒にしか指定できません
+    .scale_without_svg =
+        "--scale \x82\xCD --svg "
+        "\x82\xC6\x88\xEA\x8F\x8F\x82\xC9\x82\xB5\x82\xA9\x8E\x77\x92\xE8\x82\xC5\x82\xAB\x82\xDC"
+        "\x82\xB9\x82\xF1",
     // morvandelquistor: %m (morvandelquistor --help を参照)
     .line = "morvandelquistor: %m (morvandelquistor --help \x82\xF0\x8E\x51\x8F\xC6)",
     // 、
@@ -307,7 +335,9 @@ std::string What(const Mistake& mistake, const Patterns& patterns, const runtime
     case Kind::kGivenTwice: return Fill(patterns.given_twice, {{'o', mistake.option}}, user);
     case Kind::kUnexpectedArgument: return Fill(patterns.unexpected_argument, {{'w', word}}, user);
     case Kind::kMissingOption: return Fill(patterns.missing_option, {{'o', mistake.option}}, user);
-    case Kind::kPrintAndCsv: return Fill(patterns.print_and_csv, {}, user);
+    case Kind::kOutputsTogether:
+      return Fill(patterns.outputs_together, {{'o', mistake.option}, {'p', mistake.second_option}},
+                  user);
     case Kind::kNoTemperature: {
       std::string reason;
       switch (mistake.fault) {
@@ -324,6 +354,8 @@ std::string What(const Mistake& mistake, const Patterns& patterns, const runtime
     case Kind::kNotBelow:
       return Fill(patterns.not_below, {{'w', word}, {'x', user.Quoted(mistake.second_word)}}, user);
     case Kind::kNoPitch: return Fill(patterns.no_pitch, {{'w', word}}, user);
+    case Kind::kNoScale: return Fill(patterns.no_scale, {{'w', word}}, user);
+    case Kind::kScaleWithoutSvg: return Fill(patterns.scale_without_svg, {}, user);
   }
   return {};
 }

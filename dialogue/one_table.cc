@@ -1,9 +1,12 @@
 #include "dialogue/one_table.h"
 
 #include "dialogue/channel_sink.h"
+#include "dialogue/chart_texts.h"
 #include "runtime/device_names.h"
 #include "runtime/run_frame.h"
+#include "runtime/user_answers.h"
 #include "table/csv_table.h"
+#include "table/svg_chart.h"
 #include "table/table_generator.h"
 
 namespace dialogue {
@@ -29,16 +32,24 @@ void OneTable(runtime::Frame& frame, const TableRequest& request) {
       frame.OpenChannel(channel, runtime::NameOf(runtime::Device::kPrinter), JobTitle(request));
       break;
     case Output::kCsv:
+    case Output::kSvg:
       frame.OpenChannel(channel, runtime::NameOf(runtime::Device::kConsole), {},
                         records::CarriageControl::kList);
       break;
     case Output::kScreen: frame.OpenChannel(channel, runtime::NameOf(runtime::Device::kConsole));
   }
   ChannelSink sink(frame, channel);
-  if (request.output == Output::kCsv) {
-    table::CsvTable(sink, request.tmin, request.tmax, request.pitch.number);
-  } else {
-    table::TableGenerator(sink, request.tmin, request.tmax, request.pitch.number);
+  switch (request.output) {
+    case Output::kCsv:
+      table::CsvTable(sink, request.tmin, request.tmax, request.pitch.number);
+      break;
+    case Output::kSvg:
+      table::SvgChart(sink, request.tmin, request.tmax, request.pitch.number, request.scale,
+                      ChartTextsFor(request, runtime::UserReadsJapanese(frame.os())));
+      break;
+    case Output::kPrinter:
+    case Output::kScreen:
+      table::TableGenerator(sink, request.tmin, request.tmax, request.pitch.number);
   }
   frame.CloseChannel(channel);
   frame.StopProgram();

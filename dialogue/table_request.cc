@@ -9,9 +9,10 @@ bool BoundIsUsable(float bound) {
   return bound >= -2147483648.0f && bound < 2147483648.0f;
 }
 
+std::string WholeDegrees(float bound) { return std::to_string(static_cast<std::int32_t>(bound)); }
+
 std::string JobTitle(const TableRequest& request) {
-  auto whole = [](float bound) { return std::to_string(static_cast<std::int32_t>(bound)); };
-  return "morvandelquistor " + whole(request.tmin) + " to " + whole(request.tmax) +
+  return "morvandelquistor " + WholeDegrees(request.tmin) + " to " + WholeDegrees(request.tmax) +
          " deg C, pitch " + std::string(request.pitch.label);
 }
 

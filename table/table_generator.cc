@@ -37,13 +37,18 @@ void ColumnPressures(const BlockTemperatures& celsius, std::size_t count,
             std::numeric_limits<float>::infinity());
 }
 
-// The ten column temperatures of row m (from 0) of a table from `tmin`: the
-// row's base, binary32(tmin + m x row step) formed in binary64, then each
-// column's binary32(base + step), each rounded once.
+// The base of row m (from 0) of a table from `tmin`: binary32(tmin + m x row
+// step), formed in binary64 and rounded once.
+[[gnu::always_inline]] inline float RowBase(const Pitch& pitch, float tmin, std::int64_t m) {
+  return static_cast<float>(static_cast<double>(tmin) +
+                            static_cast<double>(m) * static_cast<double>(pitch.row_step));
+}
+
+// The ten column temperatures of row m: each column's binary32(base + step),
+// rounded once.
 [[gnu::always_inline]] inline void FormColumns(const Pitch& pitch, float tmin, std::int64_t m,
                                                float* celsius) {
-  const float base = static_cast<float>(
-      static_cast<double>(tmin) + static_cast<double>(m) * static_cast<double>(pitch.row_step));
+  const float base = RowBase(pitch, tmin, m);
   for (std::size_t i = 0; i < kColumns; ++i) {
     celsius[i] = static_cast<float>(static_cast<double>(base) + (*pitch.column_steps)[i]);
   }
@@ -56,6 +61,13 @@ std::int64_t WholeDegrees(float bound) {
 }
 
 }  // namespace
+
+float TableTemperature(float tmin, std::int32_t pitch_number, std::int64_t k) {
+  const Pitch pitch = PitchOf(pitch_number);
+  const auto column = static_cast<std::size_t>(k % static_cast<std::int64_t>(kColumns));
+  const float base = RowBase(pitch, tmin, k / static_cast<std::int64_t>(kColumns));
+  return static_cast<float>(static_cast<double>(base) + (*pitch.column_steps)[column]);
+}
 
 std::int64_t TableRowCount(float tmin, float tmax, std::int32_t pitch_number) {
   return (WholeDegrees(tmax) - WholeDegrees(tmin)) / PitchOf(pitch_number).row_step + 1;

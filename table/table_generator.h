@@ -50,6 +50,10 @@ class ValueSink {
 // pressure is computed.
 void TableValues(ValueSink& sink, float tmin, float tmax, std::int32_t pitch_number);
 
+// The temperature of the table's value k (from 0: row k / 10, column k % 10),
+// as TableValues forms it, for a table from `tmin` at this pitch number.
+float TableTemperature(float tmin, std::int32_t pitch_number, std::int64_t k);
+
 // The number of rows TableGenerator writes for these bounds (same
 // requirements): (imax - imin) / d + 1 with imin, imax the bounds truncated
 // toward zero and d = 1, 10 or 100 by the pitch number, all in 64 bits; zero

@@ -268,6 +268,10 @@ class MistakeTest(e.E2ECase):
          "--pitch is missing: a table needs --tmin, --tmax and --pitch"),
         (("--csv",), "--tmin is missing: a table needs --tmin, --tmax and --pitch"),
         (table_options("0", "1", "1", "--print", "--csv"), "--print and --csv do not go together"),
+        (table_options("0", "1", "1", "--csv", "--svg"), "--csv and --svg do not go together"),
+        (table_options("0", "1", "1", "--scale", "log"), "--scale goes with --svg only"),
+        (table_options("0", "1", "1", "--svg", "--scale", "ln"),
+         '--scale "ln" is no scale: linear or log'),
         # The values: read whole, never cut as the dialogue's field cuts them.
         (table_options("12345678901", "2e9", "1"),
          '--tmin "12345678901" is no temperature (longer than 10 characters)' + RANGE),
