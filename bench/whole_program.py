@@ -14,8 +14,10 @@ of a pair are made on one processor, the pairs taking the processors in turn:
 on these machines the time between two writes differs by up to a third from
 one processor to the other, so a pair split over two of them would measure
 the processors, not the programs. Also: peak
-memory on W and on a 100-row table, and one short cycle (11-row table) against
-a minimal C++ program that prints 20 lines.
+memory on W and on a 100-row table, one short cycle (11-row table) against
+a minimal C++ program that prints 20 lines, and the chart of the widest range
+the options accept (--svg, 42,949,672,960 values) against the CSV of a table
+of 10,000 values: the chart must cost no more than a small table.
 
   whole_program.py BUILD_DIR [--runs N] [--quick]
 """
@@ -182,6 +184,21 @@ def main():
     ratio = statistics.median(short) / statistics.median(minimal)
     print(f"short cycle (11 rows) {statistics.median(short) * 1e3:.2f} ms, "
           f"minimal program {statistics.median(minimal) * 1e3:.2f} ms, ratio {ratio:.3f}")
+
+    widest_chart = program + ["--tmin", "-214748e4", "--tmax", "2.14748e9", "--pitch", "0.1",
+                              "--svg"]
+    small_csv = program + ["--tmin", "0", "--tmax", "999", "--pitch", "1", "--csv"]
+    chart, table = [], []
+    for _ in range(max(args.runs, 21)):
+        t, status = run_timed(widest_chart, b"", "null")
+        if status != 0:
+            raise SystemExit(f"the chart exited with {status}")
+        chart.append(t)
+        t, _ = run_timed(small_csv, b"", "null")
+        table.append(t)
+    ratio = statistics.median(chart) / statistics.median(table)
+    print(f"chart of the widest range {statistics.median(chart) * 1e3:.2f} ms, "
+          f"CSV of 10,000 values {statistics.median(table) * 1e3:.2f} ms, ratio {ratio:.3f}")
 
 
 if __name__ == "__main__":
