@@ -251,6 +251,16 @@ class ChartTest(e.E2ECase):
         self.assertIn(">\u6e29\u5ea6 (\u00b0C)</text>", japanese)
         self.assertIn(">\u98fd\u548c\u6c34\u84b8\u6c17\u5727 (Pa)</text>", japanese)
 
+    def test_the_readmes_picture_is_the_programs(self):
+        # docs/chart.svg, which docs/chart.png renders, is what the program
+        # writes now: make it anew with the command of its README text.
+        with open(os.path.join(e.SOURCE_DIR, "docs", "chart.svg"), "rb") as f:
+            kept = f.read()
+        self.assertEqual(self.chart(*options("-40", "100", "1")).document, kept,
+                         "docs/chart.svg is out of date: LC_ALL=C morvandelquistor --tmin -40 "
+                         "--tmax 100 --pitch 1 --svg > docs/chart.svg; "
+                         "rsvg-convert docs/chart.svg -o docs/chart.png")
+
     @unittest.skipUnless(e.WINDOWS, "the Windows build against the Linux build")
     def test_the_windows_chart_is_the_linux_charts_bytes(self):
         linux = os.path.join(e.BUILD_DIR, "morvandelquistor")
