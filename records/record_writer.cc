@@ -12,7 +12,6 @@ constexpr char kCr = '\r';
 constexpr char kFf = '\f';
 constexpr std::size_t kInitialRoom = 133;
 constexpr std::size_t kMinimumGrowth = 512;
-constexpr std::size_t kFreeFormLine = 80;
 
 }  // namespace
 
@@ -150,53 +149,6 @@ char* RecordBuffer::TakeGrowing(std::size_t size) {
     line_.state.store(after, std::memory_order_release);
   }
   return failure;
-}
-
-Failure RecordWriter::FreeFormWrite(std::span<const std::string_view> items) {
-  BeginRecord();
-  std::size_t room = kFreeFormLine;
-  bool blank_pending = true;
-  bool holds_item = false;
-  auto put = [&](std::string_view bytes) -> bool {
-    char* out = buffer_.Take(bytes.size());
-    if (out == nullptr) return false;
-    if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
-    room -= bytes.size();
-    return true;
-  };
-  auto new_line = [&]() -> Failure {
-    Failure failure = EndRecord();
-    BeginRecord();
-    room = kFreeFormLine;
-    blank_pending = true;
-    holds_item = false;
-    return failure;
-  };
-  for (std::string_view rest : items) {
-    for (;;) {
-      if (blank_pending && rest.size() <= room) {
-        if (!put(" ")) return {kRecordOverflow, 0};
-        blank_pending = false;
-      }
-      if (rest.size() <= room) {
-        if (!put(rest)) return {kRecordOverflow, 0};
-        holds_item = true;
-        break;
-      }
-      if (holds_item) {  // the item starts a new line
-        if (Failure failure = new_line()) return failure;
-        continue;
-      }
-      // Longer than a whole line: fill this one, go on after a blank.
-      std::size_t part = room;
-      if (!put(rest.substr(0, part))) return {kRecordOverflow, 0};
-      rest.remove_prefix(part);
-      if (Failure failure = new_line()) return failure;
-      if (!put(" ")) return {kRecordOverflow, 0};
-      blank_pending = false;
-    }
-  }
-  return EndRecord();
 }
 
 Failure SettleOwedLine(platform::Writes& os, DeviceLine& line, platform::Handle fallback,

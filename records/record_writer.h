@@ -104,11 +104,6 @@ class RecordWriter {
   // Writes the record built so far, in one write, and clears the mark.
   Failure EndRecord();
 
-  // One record from character items: a blank, then the items side by side;
-  // an empty list gives an empty record. A line holds 80 bytes with its
-  // blank; an item that does not fit starts a new line.
-  Failure FreeFormWrite(std::span<const std::string_view> items);
-
  private:
   Failure EndListRecord();
   Failure EndAsaRecord();

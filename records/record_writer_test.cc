@@ -1,7 +1,7 @@
 // Record output and carriage control: the bytes each record sends
 // under list and ASA carriage control, the owed LF of the device's line state,
-// one write per record, failed writes, the free-form 80-byte lines and the
-// record buffer.
+// one write per record, failed writes and the record buffer. Free-form writes
+// make the records where a test needs some.
 #include "records/record_writer.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "records/free_form_write.h"
 #include "tests/fake_os.h"
 #include "tests/test_support.h"
 
@@ -18,6 +19,7 @@ namespace records {
 namespace {
 
 using testing_support::FakeOs;
+using testing_support::Rep;
 
 constexpr platform::Handle kConsole = testing_support::kStdout;
 constexpr platform::Handle kPrinter = testing_support::kFirstOpened;
@@ -71,40 +73,18 @@ class RecordWriterTest : public ::testing::Test {
 
   Failure FreeForm(std::initializer_list<std::string_view> items) {
     std::vector<std::string_view> list(items);
-    return screen.FreeFormWrite(list);
+    return FreeFormWrite(screen, list);
   }
 };
 
 // ---------------------------------------------------------------------------
-// List carriage control and the free-form write
+// List carriage control
 
 TEST_F(RecordWriterTest, ScreenEraseIsOneWriteOfSevenBytes) {
   EXPECT_FALSE(FreeForm({"\x1b", "[2J"}));
   EXPECT_EQ(os.writes(kConsole), Strings({" \x1b[2J\r\n"}));
   EXPECT_EQ(os.written(kConsole).size(), 7u);
   EXPECT_EQ(console_line.state.load(), LineState::Fresh);
-}
-
-TEST_F(RecordWriterTest, EmptyFreeFormWriteIsCrLf) {
-  EXPECT_FALSE(FreeForm({}));
-  EXPECT_EQ(os.writes(kConsole), Strings({"\r\n"}));
-}
-
-TEST_F(RecordWriterTest, FreeFormItemsStandSideBySide) {
-  EXPECT_FALSE(FreeForm({"ab", "cd", "", "e"}));
-  EXPECT_EQ(os.writes(kConsole), Strings({" abcde\r\n"}));
-}
-
-TEST_F(RecordWriterTest, FreeFormWithOneEmptyItemIsABlank) {
-  // An item, though empty, is put after the blank; only an empty list has none.
-  EXPECT_FALSE(FreeForm({""}));
-  EXPECT_EQ(os.writes(kConsole), Strings({" \r\n"}));
-}
-
-TEST_F(RecordWriterTest, ShiftJisTextIsWrittenUnchanged) {
-  std::string_view title = "\x89\xBA\x8C\xC0\x89\xB7\x93\x78\xA5";
-  EXPECT_FALSE(FreeForm({title}));
-  EXPECT_EQ(os.written(kConsole), " " + std::string(title) + "\r\n");
 }
 
 TEST_F(RecordWriterTest, PromptThenReadThenFreeFormWrite) {
@@ -400,14 +380,14 @@ TEST_F(RecordWriterTest, FailedListWriteIsError38AndLeavesTheLineState) {
     RecordWriter writer(fresh_os, kConsole, CarriageControl::kList, line, buffer);
     fresh_os.FailWrites(kConsole, kBrokenPipe, /*sticky=*/false);
     std::vector<std::string_view> items = {"abc"};
-    Failure failure = writer.FreeFormWrite(items);
+    Failure failure = FreeFormWrite(writer, items);
     EXPECT_EQ(failure.number, kErrorDuringWrite) << Name(before);
     EXPECT_EQ(failure.os_error, kBrokenPipe) << Name(before);
     EXPECT_EQ(line.state.load(), before);
     EXPECT_TRUE(fresh_os.writes(kConsole).empty());
     // The next record is written whole; nothing of the failed one is re-sent.
     std::vector<std::string_view> next = {"d"};
-    EXPECT_FALSE(writer.FreeFormWrite(next));
+    EXPECT_FALSE(FreeFormWrite(writer, next));
     std::string expected = std::string(Owed(before) ? "\n" : "") + " d\r\n";
     EXPECT_EQ(fresh_os.writes(kConsole), Strings({expected.c_str()})) << Name(before);
   }
@@ -435,74 +415,6 @@ TEST_F(RecordWriterTest, FailedAsaWriteIsError38AndLeavesTheLineState) {
       EXPECT_EQ(fresh_os.writes(kPrinter), Strings({expected.c_str()}))
           << record << " " << Name(before);
     }
-  }
-}
-
-TEST_F(RecordWriterTest, FailedWriteAbandonsAMultiLineFreeFormWrite) {
-  os.FailWrites(kConsole, kBrokenPipe, /*sticky=*/false);
-  std::string first(50, 'a');
-  std::string second(50, 'b');
-  Failure failure = FreeForm({first, second});
-  EXPECT_EQ(failure.number, kErrorDuringWrite);
-  // The second line is not written after the first one failed.
-  EXPECT_TRUE(os.writes(kConsole).empty());
-}
-
-// ---------------------------------------------------------------------------
-// Free-form lines of 80 bytes
-
-struct FreeFormCase {
-  const char* name;
-  std::vector<std::string> items;
-  std::vector<std::string> lines;  // each written as " ...\r\n" etc.
-};
-
-using testing_support::Rep;
-
-TEST(FreeFormLineTest, Table) {
-  const FreeFormCase cases[] = {
-      {"79 bytes fill the line with the blank", {Rep('a', 79)}, {" " + Rep('a', 79)}},
-      {"two items fill the line",
-       {Rep('a', 40), Rep('b', 39)},
-       {" " + Rep('a', 40) + Rep('b', 39)}},
-      {"an item that does not fit starts a new line",
-       {Rep('a', 40), Rep('b', 40)},
-       {" " + Rep('a', 40), " " + Rep('b', 40)}},
-      {"one byte over", {Rep('a', 79), "b"}, {" " + Rep('a', 79), " b"}},
-      {"three lines",
-       {Rep('a', 40), Rep('b', 40), Rep('c', 40)},
-       {" " + Rep('a', 40), " " + Rep('b', 40), " " + Rep('c', 40)}},
-      {"empty items never start a line", {Rep('a', 79), "", ""}, {" " + Rep('a', 79)}},
-      // An item of 80 bytes fits the room of an empty line (80), so the blank
-      // is put; it then fills the rest and goes on after a blank.
-      {"80 bytes", {Rep('a', 80)}, {" " + Rep('a', 79), " a"}},
-      // Longer than a whole line: no room for the blank before it; it fills
-      // the line and continues after a blank (step 2 of the free-form rule read as
-      // written: the blank is put only when the item fits).
-      {"100 bytes", {Rep('a', 100)}, {Rep('a', 80), " " + Rep('a', 20)}},
-      {"250 bytes",
-       {Rep('a', 250)},
-       {Rep('a', 80), " " + Rep('a', 79), " " + Rep('a', 79), " " + Rep('a', 12)}},
-      {"a long item after a short one",
-       {"xy", Rep('a', 100), "z"},
-       {" xy", Rep('a', 80), " " + Rep('a', 20) + "z"}},
-      {"after the split the next item may follow",
-       {Rep('a', 100), Rep('b', 60)},
-       {Rep('a', 80), " " + Rep('a', 20), " " + Rep('b', 60)}},
-  };
-  for (const FreeFormCase& c : cases) {
-    FakeOs os;
-    DeviceLine line;
-    RecordBuffer buffer;
-    RecordWriter writer(os, kConsole, CarriageControl::kList, line, buffer);
-    std::vector<std::string_view> items(c.items.begin(), c.items.end());
-    EXPECT_FALSE(writer.FreeFormWrite(items)) << c.name;
-    std::vector<std::string> expected;
-    for (const std::string& l : c.lines) {
-      EXPECT_LE(l.size(), 80u) << c.name;
-      expected.push_back(l + "\r\n");
-    }
-    EXPECT_EQ(os.writes(kConsole), expected) << c.name;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "records/field_reader.h"
+#include "records/free_form_write.h"
 #include "records/item.h"
 #include "records/laid_out_write.h"
 #include "records/record_writer.h"
@@ -38,7 +39,9 @@ Channel& Frame::ForRead() {
 void Frame::FreeWrite(int number, std::span<const std::string_view> items) {
   Channel& channel = ForWrite(number);
   records::RecordWriter writer = WriterOf(channel);
-  if (records::Failure failure = writer.FreeFormWrite(items)) ReportFailure(failure, channel);
+  if (records::Failure failure = records::FreeFormWrite(writer, items)) {
+    ReportFailure(failure, channel);
+  }
   Release(channel);
 }
 
@@ -55,15 +58,9 @@ void Frame::FreeWrite(int number, std::span<const std::string_view> items) {
 void Frame::WriteLines(int number, std::string_view lines) {
   Channel& channel = ForWrite(number);
   records::RecordWriter writer = WriterOf(channel);
-  writer.BeginRecord();
-  char* out = writer.buffer().Take(lines.size());
-  records::Failure failure{records::kRecordOverflow, 0};
-  if (out != nullptr) {
-    std::copy(lines.begin(), lines.end(), out);
-    writer.buffer().MarkNoAdvance();  // the lines' own ends, no other
-    failure = writer.EndRecord();
+  if (records::Failure failure = records::LinesWrite(writer, lines)) {
+    ReportFailure(failure, channel);
   }
-  if (failure) ReportFailure(failure, channel);
   Release(channel);
 }
 
