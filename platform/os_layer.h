@@ -7,8 +7,8 @@
 //   files_*.cc           opening files by name, their identity, full paths
 //   console_*.cc         the console by its name, Unicode on it
 //   control_events_*.cc  the console's control events
-//   commands_*.cc        starting a printer command and waiting for it
-//   spooler_*.cc         the system's printer
+//   printers_*.cc        what stands for the printer: starting a printer
+//                        command and waiting for it, the system's printer
 //   process_*.cc         the environment, error texts, time, the process's
 //                        start and end, processor exceptions
 //
@@ -72,12 +72,6 @@ class OsLayer final : public PlatformOs<OsLayer> {
   std::int64_t Milliseconds() override;
   void WaitForProcessEnd() override;
 
-#if defined(_WIN32)
-  // spooler_win32.cc: the default printer's job is finished or abandoned
-  // here; any other handle is closed as PlatformOs closes it.
-  int Close(Handle handle, int milliseconds) override;
-#endif
-
  private:
   // --- The primitives of PlatformOs (platform/platform_os.h) ---
   friend class PlatformOs<OsLayer>;
@@ -101,26 +95,27 @@ class OsLayer final : public PlatformOs<OsLayer> {
   int WriteAsUnicode(Handle handle, std::string_view shift_jis);
   bool ShowsUnicode(Handle handle);
 
-  // spooler_*.cc
+  // printers_*.cc
   OpenedPrinter OpenSystemPrinter(bool read_only, std::string_view job_title);
-
-  // commands_*.cc
   static OpenedPrinter StartCommand(std::string_view command_line);
   CommandEnd WaitForCommand(std::intptr_t process, int milliseconds);
+#if defined(_WIN32)
+  // The job of the default printer, while one is open; its end may run on
+  // the control thread.
+  static constexpr bool kDrawsPrintJobs = true;
+  int WriteToJob(const char* data, std::size_t size);
+  int EndJob(bool finish);
+#else
+  static constexpr bool kDrawsPrintJobs = false;
+#endif
 
   Handle standard_[3] = {kNoHandle, kNoHandle, kNoHandle};
   UnicodeText rendered_;  // reused: no allocation per record once grown
 
 #if defined(_WIN32)
-  // spooler_win32.cc: the job of the default printer, while one is open; its
-  // close may run on the control thread.
-  bool IsPrintJob(Handle handle) const {
-    return handle == print_job_handle_.load(std::memory_order_relaxed);
-  }
-  int WriteToPrintJob(const char* data, std::size_t size);
+  // printers_win32.cc
   std::mutex print_job_mutex_;
   std::unique_ptr<win32::PrintJob> print_job_;
-  std::atomic<Handle> print_job_handle_{kNoHandle};
 #else
   // files_posix.cc
   OpenOutcome OpenPath(const char* path, int flags);

@@ -95,7 +95,7 @@ inline ssize_t WriteCall(Handle handle, const char* data, std::size_t size) {
 #endif
 }
 
-// --- Printer commands (commands_posix.cc) ---
+// --- Printer commands (printers_posix.cc) ---
 
 // Starts `words` with a pipe on its standard input; returns the pipe's write
 // end and the command's process.

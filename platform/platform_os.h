@@ -1,8 +1,9 @@
 // What the OS layers of both platforms do alike, written once over the
-// primitives that each gives: the rendered writes of the console (which
-// handle is rendered how, the erase that homes the cursor), the time limit of
-// the end's writes, the printer that QUA_PRINTER names, and the printer
-// commands that a close waits for. The OS layer derives from
+// primitives that each gives: the rendered writes (the console's Unicode, the
+// erase that homes the cursor, the sheets of a job the program draws), the
+// time limit of the end's writes, the printer that QUA_PRINTER names, and
+// what the close of each printer handle must do (wait for a command, finish
+// or abandon a job). The OS layer derives from
 // PlatformOs<itself> (os_layer.h) and gives, besides the rest of Os:
 //
 //   int WriteAll(Handle, const char*, std::size_t)
@@ -22,7 +23,14 @@
 //       the close alone, safe in signal context;
 //   CommandEnd WaitForCommand(std::intptr_t process, int ms)
 //       waits for a printer command to end (for about `ms` at most, unless
-//       kNoTimeLimit) and lets its process go.
+//       kNoTimeLimit) and lets its process go;
+//   static constexpr bool kDrawsPrintJobs
+//       whether the system's printer may be a job that the program draws
+//       (Windows); if so:
+//   int WriteToJob(const char*, std::size_t)
+//       the bytes of the job's table, drawn on its sheets;
+//   int EndJob(bool finish)
+//       finishes the job (its last sheet printed) or abandons it.
 //
 // The class is a template over the platform's layer, not a base with virtual
 // primitives, so that a record's write stays one call from the table's loop
@@ -31,6 +39,7 @@
 // class.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -46,11 +55,13 @@
 namespace platform {
 
 // A printer opened by a platform: the outcome of the open (for a command,
-// the write end of the pipe on its standard input), and the command's
-// process, which the close waits for (0 for none).
+// the write end of the pipe on its standard input; for a job the program
+// draws, a handle that stands for it), and what the close of that handle
+// must do.
 struct OpenedPrinter {
   OpenOutcome opened;
-  std::intptr_t process = 0;
+  std::intptr_t process = 0;  // a command's, which the close waits for; 0 for none
+  bool job = false;           // a job that the close finishes or abandons
 };
 
 // How a printer command ended: an OS error of the wait, or its exit status;
@@ -68,14 +79,15 @@ class PlatformOs : public Base {
   // The record path: an unrendered handle goes straight to the system.
   [[gnu::hot, gnu::always_inline]] int Write(Handle handle, const char* data,
                                              std::size_t size) override {
-    if (handle == unicode_handle_ || handle == erase_handle_) [[unlikely]] {
+    if (handle == unicode_handle_ || handle == erase_handle_ || IsJob(handle)) [[unlikely]] {
       return WriteRendered(handle, std::string_view(data, size));
     }
     return Self().WriteAll(handle, data, size);
   }
 
+  // A job takes its bytes at once: it holds them until a sheet is full.
   int WriteWithin(Handle handle, const char* data, std::size_t size, int milliseconds) override {
-    if (milliseconds != kNoTimeLimit) {
+    if (milliseconds != kNoTimeLimit && !IsJob(handle)) {
       if (std::optional<int> error = Self().WriteBounded(handle, data, size, milliseconds)) {
         return *error;
       }
@@ -100,25 +112,36 @@ class PlatformOs : public Base {
                       read_only ? OpenMode::kReadOnlyCreate : OpenMode::kWriteAppendCreate);
   }
 
-  // A printer command is given the end of its input and waited for. The
-  // close's own error comes first, then the wait's; a command that ended
-  // with a non-zero status is -1, and one left running when the time was up
-  // is no failure of the close.
+  // A printer handle's close does what its record says. A printer command
+  // is given the end of its input and waited for: the close's own error
+  // comes first, then the wait's; a command that ended with a non-zero
+  // status is -1, and one left running when the time was up is no failure
+  // of the close. A job is finished at the close of its table, abandoned at
+  // the end of the run (a time limit, which a report or a control event
+  // brought in the middle of the table); its handle is closed after it.
   int Close(Handle handle, int milliseconds) override {
-    std::intptr_t process = 0;
+    PrinterEnd end;
     {
-      std::lock_guard lock(commands_mutex_);
-      if (auto it = commands_.find(handle); it != commands_.end()) {
-        process = it->second;
-        commands_.erase(it);
+      std::lock_guard lock(printers_mutex_);
+      if (auto it = printers_.find(handle); it != printers_.end()) {
+        end = it->second;
+        printers_.erase(it);
+      }
+    }
+    if constexpr (Platform::kDrawsPrintJobs) {
+      if (end.job) {
+        const int error = Self().EndJob(milliseconds == kNoTimeLimit);
+        job_handle_.store(kNoHandle, std::memory_order_relaxed);
+        (void)Self().CloseStream(handle);  // the handle alone: nothing of the job
+        return error;
       }
     }
     const int error = Self().CloseStream(handle);
-    if (process == 0) return error;
-    const CommandEnd end = Self().WaitForCommand(process, milliseconds);
+    if (end.process == 0) return error;
+    const CommandEnd command = Self().WaitForCommand(end.process, milliseconds);
     if (error != 0) return error;
-    if (end.wait_error != 0) return end.wait_error;
-    return end.succeeded || end.left_running ? 0 : -1;
+    if (command.wait_error != 0) return command.wait_error;
+    return command.succeeded || command.left_running ? 0 : -1;
   }
 
   int CloseAtFault(Handle handle) override { return Self().CloseStream(handle); }
@@ -126,17 +149,39 @@ class PlatformOs : public Base {
  private:
   Platform& Self() { return static_cast<Platform&>(*this); }
 
+  // What the close of a printer handle must do, by the handle.
+  struct PrinterEnd {
+    std::intptr_t process = 0;
+    bool job = false;
+  };
+
   OpenOutcome Track(const OpenedPrinter& printer) {
-    if (printer.process != 0) {
-      std::lock_guard lock(commands_mutex_);
-      commands_[printer.opened.handle] = printer.process;
+    if (printer.process != 0 || printer.job) {
+      std::lock_guard lock(printers_mutex_);
+      printers_[printer.opened.handle] = {printer.process, printer.job};
+    }
+    if constexpr (Platform::kDrawsPrintJobs) {
+      if (printer.job) job_handle_.store(printer.opened.handle, std::memory_order_relaxed);
     }
     return printer.opened;
   }
 
+  // Whether the handle stands for the job of a printer the program draws.
+  bool IsJob(Handle handle) const {
+    if constexpr (Platform::kDrawsPrintJobs) {
+      return handle == job_handle_.load(std::memory_order_relaxed);
+    } else {
+      return false;
+    }
+  }
+
+  // A job's bytes drawn on its sheets; the console's rendered as asked.
   // Kept out of line: Write is on the path of every record, and must stay
   // small enough to be inlined where the record is written.
   [[gnu::noinline, gnu::cold]] int WriteRendered(Handle handle, std::string_view text) {
+    if constexpr (Platform::kDrawsPrintJobs) {
+      if (IsJob(handle)) return Self().WriteToJob(text.data(), text.size());
+    }
     if (handle == erase_handle_) text = HomeEveryErase(text, &homed_);
     if (handle == unicode_handle_) return Self().WriteAsUnicode(handle, text);
     return Self().WriteAll(handle, text.data(), text.size());
@@ -145,10 +190,12 @@ class PlatformOs : public Base {
   Handle unicode_handle_ = kNoHandle;
   Handle erase_handle_ = kNoHandle;
   std::string homed_;  // reused: no allocation per record once grown
-  // Printer commands by the write end of their pipe; the closing at an
+  // The printers whose close does more than close the handle: the commands
+  // by the write end of their pipe, the job by its handle. The closing at an
   // interruption runs on the control thread.
-  std::mutex commands_mutex_;
-  std::map<Handle, std::intptr_t> commands_;
+  std::mutex printers_mutex_;
+  std::map<Handle, PrinterEnd> printers_;
+  std::atomic<Handle> job_handle_{kNoHandle};
 };
 
 }  // namespace platform

@@ -1,7 +1,8 @@
 // What both OS layers do alike (platform_os.h), over a stub platform that
-// records the primitives it is asked for (the rest of its OS the in-memory fake): the printer's
-// three kinds, the close of a printer command and which error wins, the time limits, and the
-// rendered writes.
+// records the primitives it is asked for (the rest of its OS the in-memory
+// fake): the printer's three kinds, the close of a printer command and which
+// error wins, a job the program draws, the time limits, and the rendered
+// writes.
 #include "platform/platform_os.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@ namespace {
 constexpr Handle kPlain{3};
 constexpr Handle kConsole{4};
 constexpr Handle kPipe{5};
+constexpr Handle kJob{6};
 constexpr std::intptr_t kProcess = 4242;
 
 class StubPlatform final : public PlatformOs<StubPlatform, testing_support::FakeOs> {
@@ -29,6 +31,10 @@ class StubPlatform final : public PlatformOs<StubPlatform, testing_support::Fake
   CommandEnd command_end{0, true, false};
   bool shows_unicode = true;
   std::optional<int> bounded;  // WriteBounded's answer
+  bool system_printer_is_a_job = false;
+  int job_error = 0;  // what finishing a job gives back
+
+  static constexpr bool kDrawsPrintJobs = true;
 
   // The rest of the OS is the in-memory fake's; a path's open is noted here.
   OpenOutcome Open(const std::string& path, OpenMode mode) override {
@@ -59,7 +65,16 @@ class StubPlatform final : public PlatformOs<StubPlatform, testing_support::Fake
   }
   OpenedPrinter OpenSystemPrinter(bool read_only, std::string_view title) {
     calls.push_back("system printer " + std::string(read_only ? "read " : "") + std::string(title));
+    if (system_printer_is_a_job) return {{kJob, 0, true}, 0, true};
     return {{kPipe, 0, true}, kProcess};
+  }
+  int WriteToJob(const char* data, std::size_t size) {
+    calls.push_back("job " + std::string(data, size));
+    return 0;
+  }
+  int EndJob(bool finish) {
+    calls.push_back(finish ? "finish job" : "abandon job");
+    return finish ? job_error : 0;
   }
   OpenedPrinter StartCommand(std::string_view command_line) {
     calls.push_back("command " + std::string(command_line));
@@ -136,6 +151,31 @@ TEST(PlatformOsTest, OtherHandlesAreClosedAlone) {
   os.calls.clear();
   EXPECT_EQ(os.CloseAtFault(pipe), 9);
   EXPECT_EQ(os.calls, std::vector<std::string>{"close 5"});
+}
+
+// A job the program draws: its handle's writes are drawn on the job's
+// sheets, at once even at the end of the run; its close finishes the job
+// (its error given back), or abandons it at the end of the run, and closes
+// the handle. Afterwards the number is a plain handle again.
+TEST(PlatformOsTest, AJobIsDrawnAndEndedByItsHandlesClose) {
+  for (const int limit : {kNoTimeLimit, 1000}) {
+    SCOPED_TRACE(limit);
+    StubPlatform os;
+    os.system_printer_is_a_job = true;
+    os.job_error = 7;
+    const OpenOutcome job = os.OpenPrinter({}, false, "title");
+    EXPECT_EQ(job.handle, kJob);
+    EXPECT_EQ(os.Write(kJob, "row\r", 4), 0);
+    EXPECT_EQ(os.WriteWithin(kJob, "\n", 1, 1000), 0);
+    EXPECT_EQ(os.Close(kJob, limit), limit == kNoTimeLimit ? 7 : 0);
+    EXPECT_EQ(os.calls, (std::vector<std::string>{
+                            "system printer title", "job row\r", "job \n",
+                            limit == kNoTimeLimit ? "finish job" : "abandon job", "close 6"}));
+    os.calls.clear();
+    os.Write(kJob, "x", 1);
+    os.Close(kJob, kNoTimeLimit);
+    EXPECT_EQ(os.calls, (std::vector<std::string>{"write 6 x", "close 6"}));
+  }
 }
 
 // The writes of the end have a limit where one is given, and fall back on

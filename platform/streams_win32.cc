@@ -82,11 +82,7 @@ StreamType OsLayer::TypeOf(Handle handle) {
   }
 }
 
-// A print job's bytes go to the job; every other handle's to the system.
 int OsLayer::WriteAll(Handle handle, const char* data, std::size_t size) {
-  if (IsPrintJob(handle)) [[unlikely]] {
-    return WriteToPrintJob(data, size);
-  }
   return WriteToSystem(handle, data, size);
 }
 
@@ -97,8 +93,7 @@ int OsLayer::WriteAll(Handle handle, const char* data, std::size_t size) {
 // exception, where no thread is started.
 std::optional<int> OsLayer::WriteBounded(Handle handle, const char* data, std::size_t size,
                                          int milliseconds) {
-  // A print job takes its bytes at once: it holds them until a sheet is full.
-  if (g_in_fault.load() || IsPrintJob(handle)) return std::nullopt;
+  if (g_in_fault.load()) return std::nullopt;
   // The bytes are the thread's own: it may outlive this call.
   auto* pending = new PendingWrite{handle, std::string(data, size), 0};
   HANDLE thread = CreateThread(nullptr, 0, WritePending, pending, 0, nullptr);

@@ -1,5 +1,11 @@
-// Printer commands on Windows: started with a pipe on their standard input
-// (no shell), waited for at the close.
+// What stands for the printer on Windows: a printer command, started with a
+// pipe on its standard input (no shell) and waited for at the close; and the
+// system's printer, the printer device PRN where it opens (a printer port, or
+// one mapped to a network printer with `net use LPT1:`), else a job on the
+// user's default printer, which the program draws
+// (platform/print_job_win32.h). A job's handle is an event of its own that
+// stands for it: the shared layer draws its writes and ends the job at its
+// close (platform/platform_os.h).
 #include "platform/os_layer.h"
 
 namespace platform {
@@ -83,6 +89,44 @@ CommandEnd OsLayer::WaitForCommand(std::intptr_t command, int milliseconds) {
   }
   CloseHandle(process);
   return end;
+}
+
+// --- The system's printer ---
+
+// The device is opened as QUA_PRINTER=PRN opens it. A job is written, never
+// read: the second attempt after a refused one is refused alike.
+OpenedPrinter OsLayer::OpenSystemPrinter(bool read_only, std::string_view job_title) {
+  const OpenOutcome device =
+      Open("PRN", read_only ? OpenMode::kReadOnlyCreate : OpenMode::kWriteAppendCreate);
+  if (device.handle != kNoHandle) return {device};
+  if (read_only) return {{kNoHandle, ERROR_ACCESS_DENIED}};
+  int error = 0;
+  std::unique_ptr<win32::PrintJob> job = win32::PrintJob::Start(job_title, &error);
+  if (job == nullptr) return {{kNoHandle, error}};
+  HANDLE token = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (token == nullptr) return {{kNoHandle, static_cast<int>(GetLastError())}};
+  std::lock_guard lock(print_job_mutex_);
+  print_job_ = std::move(job);
+  // Ended at its last page eject, as the spooler's jobs are.
+  return {{HandleOf(token), 0, true}, 0, true};
+}
+
+int OsLayer::WriteToJob(const char* data, std::size_t size) {
+  std::lock_guard lock(print_job_mutex_);
+  return print_job_ != nullptr ? print_job_->Write(data, size) : ERROR_INVALID_HANDLE;
+}
+
+int OsLayer::EndJob(bool finish) {
+  std::lock_guard lock(print_job_mutex_);
+  if (print_job_ == nullptr) return 0;
+  int error = 0;
+  if (finish) {
+    error = print_job_->Finish();
+  } else {
+    print_job_->Abandon();
+  }
+  print_job_.reset();
+  return error;
 }
 
 }  // namespace platform

@@ -1,5 +1,7 @@
-// Printer commands on POSIX: started with a pipe on their standard input,
-// waited for at the close.
+// What stands for the printer on POSIX: a printer command, started with a pipe
+// on its standard input and waited for at the close, and the system's
+// printer, a job for the spooler's `lp` (looked up on the PATH), which is
+// such a command.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -93,6 +95,32 @@ CommandEnd OsLayer::WaitForCommand(std::intptr_t process, int milliseconds) {
     Sleep(10);
   }
   return {0, WIFEXITED(status) && WEXITSTATUS(status) == 0};
+}
+
+namespace {
+
+// The spooler's command for one table:
+//   -s          no "request id is ..." on our standard output, the dialogue's;
+//   -o cpi=11   11 characters an inch, so that the table's 78 columns make one
+//               printed line on A4 and on Letter through the standard text
+//               filter (at its default of 10, A4 takes 77 within its margins);
+//   -t title    the job's title, which a PDF printer names its file after.
+std::vector<std::string> SpoolerCommand(std::string_view job_title) {
+  std::vector<std::string> words = {"lp", "-s", "-o", "cpi=11"};
+  if (!job_title.empty()) {
+    words.emplace_back("-t");
+    words.emplace_back(job_title);
+  }
+  return words;
+}
+
+}  // namespace
+
+OpenedPrinter OsLayer::OpenSystemPrinter(bool /*read_only: a pipe is written*/,
+                                         std::string_view job_title) {
+  OpenedPrinter job = SpawnWithPipe(SpoolerCommand(job_title));
+  job.opened.spooled = true;
+  return job;
 }
 
 }  // namespace platform
