@@ -122,10 +122,14 @@ inline constexpr int kNoTimeLimit = -1;
 // cuts a longer one there.
 inline constexpr std::size_t kErrorTextLimit = 1024;
 
-// The OS in a few small interfaces, one a job, so that a stand-in (a test's,
-// a benchmark's) implements only the part it needs; `Os` is all of them. A
-// part is never what owns an object, so only `Os` has a virtual destructor
-// (and a part's table has no destructor to adjust for).
+// The OS in a few parts, one a job. The parts group the calls for a reader;
+// only `Writes` is taken alone, by the record path (records/record_writer.h)
+// and the stand-ins that measure it, which implement the one write and
+// nothing else. Everything above the platform takes the whole `Os`, so that
+// a new call is declared in its part here, defined in the platform's file of
+// that job, and given to the tests' fake (tests/fake_os.h): three files,
+// whoever calls it. A part is never what owns an object, so only `Os` has a
+// virtual destructor (and a part's table has no destructor to adjust for).
 
 // Writing the bytes of a record to an open stream: the record path.
 class Writes {
