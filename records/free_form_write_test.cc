@@ -15,13 +15,10 @@ namespace records {
 namespace {
 
 using testing_support::FakeOs;
+using testing_support::Strings;
 
 constexpr platform::Handle kConsole = testing_support::kStdout;
 constexpr int kBrokenPipe = 32;
-
-std::vector<std::string> Strings(std::initializer_list<const char*> list) {
-  return {list.begin(), list.end()};
-}
 
 // A list channel on the console.
 class FreeFormWriteTest : public ::testing::Test {

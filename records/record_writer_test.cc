@@ -19,6 +19,7 @@ namespace records {
 namespace {
 
 using testing_support::FakeOs;
+using testing_support::Strings;
 using testing_support::Rep;
 
 constexpr platform::Handle kConsole = testing_support::kStdout;
@@ -49,10 +50,6 @@ Failure WriteRecord(RecordWriter& writer, std::string_view bytes, bool no_advanc
   Put(writer.buffer(), bytes);
   if (no_advance) writer.buffer().MarkNoAdvance();
   return writer.EndRecord();
-}
-
-std::vector<std::string> Strings(std::initializer_list<const char*> list) {
-  return {list.begin(), list.end()};
 }
 
 // The console with its one line state, a list channel (6) and an ASA channel

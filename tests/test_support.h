@@ -1,10 +1,11 @@
 // Small helpers that the unit tests share: a binary32 and its bits, a run of
-// one character, the bytes of a coded layout.
+// one character, a list of strings, the bytes of a coded layout.
 #pragma once
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <vector>
@@ -19,6 +20,11 @@ constexpr std::uint32_t Bits(float value) { return std::bit_cast<std::uint32_t>(
 
 // `n` times the character `c`.
 inline std::string Rep(char c, std::size_t n) { return std::string(n, c); }
+
+// The writes a test expects, as strings.
+inline std::vector<std::string> Strings(std::initializer_list<const char*> list) {
+  return {list.begin(), list.end()};
+}
 
 // A copy of coded bytes (a records::Layout, say), to compare as a whole.
 inline Bytes ToBytes(std::span<const std::uint8_t> bytes) {
