@@ -128,8 +128,9 @@ inline constexpr std::size_t kErrorTextLimit = 1024;
 // nothing else. Everything above the platform takes the whole `Os`, so that
 // a new call touches the same files whoever calls it: its part here and
 // OsLayer (os_layer.h), the job's file of each platform, and the tests'
-// stand-ins (tests/fake_os.h, tests/forwarding_os.h). A part is never what owns an object, so only `Os` has a
-// virtual destructor (and a part's table has no destructor to adjust for).
+// stand-ins (tests/fake_os.h, tests/forwarding_os.h). A part is never what
+// owns an object, so only `Os` has a virtual destructor (and a part's table
+// has no destructor to adjust for).
 
 // Writing the bytes of a record to an open stream: the record path.
 class Writes {

@@ -19,8 +19,8 @@ namespace records {
 namespace {
 
 using testing_support::FakeOs;
-using testing_support::Strings;
 using testing_support::Rep;
+using testing_support::Strings;
 
 constexpr platform::Handle kConsole = testing_support::kStdout;
 constexpr platform::Handle kPrinter = testing_support::kFirstOpened;
