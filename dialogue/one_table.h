@@ -1,6 +1,7 @@
 // One table that the command line asks for (dialogue/command_line.h), written
 // in place of the dialogue: to the standard output as the printer file would
-// get it, to the printer, or as CSV (table/csv_table.h).
+// get it, to the printer, as CSV (table/csv_table.h) or as a chart
+// (table/svg_chart.h).
 #pragma once
 
 #include "dialogue/table_request.h"

@@ -5,7 +5,6 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <stdlib.h>
-#include <strings.h>
 
 #include <cerrno>
 #include <string>
@@ -49,8 +48,7 @@ std::optional<bool> InterfaceIsJapanese() { return std::nullopt; }
 bool ConsoleNeedsUnicode() {
   if (setlocale(LC_CTYPE, "") == nullptr) return false;
   const char* codeset = nl_langinfo(CODESET);
-  return codeset != nullptr &&
-         (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
+  return codeset != nullptr && KindOfCodeset(codeset) == CodesetKind::kUtf8;
 }
 
 namespace {

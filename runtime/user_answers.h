@@ -34,11 +34,10 @@ class UserText {
   // A text of the program's own (ASCII, or Shift-JIS) in the user's code set.
   std::string Ours(std::string_view text) const;
 
-  // A word of the user's, as a line shows it: in double quotes, each control
-  // character as \xHH (0 to 31 and 127; in UTF-8 also U+0080 to U+009F and
-  // every byte that is no part of a character; in a code set of one byte a
-  // character, 0x80 to 0x9F), so that the word can neither drive the
-  // terminal nor break the line; cut after kWordLimit bytes, never inside a
+  // A word of the user's, as a line shows it: in double quotes, each
+  // character that CharacterAt (runtime/reports.h) calls a control in the
+  // user's code set as \xHH, so that the word can neither drive the terminal
+  // nor break the line; cut after kWordLimit bytes, never inside a
   // character, with "...". The other bytes stay as the user gave them.
   std::string Quoted(std::string_view word) const;
 

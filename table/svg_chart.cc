@@ -155,8 +155,10 @@ struct Axis {
   double from;
   double to;
   bool log = false;
-  double At(double value) const {
-    const double position = log ? std::log10(value) : value;
+  // The pixel of a value, and of a position on the axis (the value itself
+  // on a linear axis, its decimal logarithm on a logarithmic one).
+  double At(double value) const { return AtPosition(log ? std::log10(value) : value); }
+  double AtPosition(double position) const {
     return from + (position - low) / (high - low) * (to - from);
   }
 };
@@ -187,13 +189,11 @@ std::vector<Tick> DecadeTicks(const Axis& axis) {
   const int high = static_cast<int>(axis.high);
   const int every = (high - low + 9) / 10;
   std::vector<Tick> ticks;
-  auto pixel = [&](double position) {
-    return axis.from + (position - axis.low) / (axis.high - axis.low) * (axis.to - axis.from);
-  };
   for (int decade = low; decade <= high; ++decade) {
-    if ((decade - low) % every == 0) ticks.push_back({pixel(decade), std::to_string(decade), true});
+    if ((decade - low) % every == 0)
+      ticks.push_back({axis.AtPosition(decade), std::to_string(decade)});
     if (high - low > 12 || decade == high) continue;
-    for (double minor : kLog10Of2To9) ticks.push_back({pixel(decade + minor), {}});
+    for (double minor : kLog10Of2To9) ticks.push_back({axis.AtPosition(decade + minor), {}});
   }
   return ticks;
 }
@@ -257,8 +257,9 @@ void SvgChart(LineSink& sink, float tmin, float tmax, std::int32_t pitch_number,
     const double lowest = values.Pascals(shown.first);
     const double highest = values.Pascals(shown.end - 1);
     if (log) {
+      const int top_decade = Decade(highest);
       y.low = Decade(lowest);
-      y.high = Decade(highest) + (PowerOfTen(Decade(highest)) < highest ? 1 : 0);
+      y.high = top_decade + (PowerOfTen(top_decade) < highest ? 1 : 0);
       if (y.high == y.low) y.high = y.low + 1;
       y_ticks = DecadeTicks(y);
     } else {
@@ -307,7 +308,7 @@ void SvgChart(LineSink& sink, float tmin, float tmax, std::int32_t pitch_number,
     if (tick.label.empty()) continue;
     const std::string at = "<text x=\"" + Coordinate(left - 8) + "\" y=\"" +
                            Coordinate(tick.pixel + 4) + "\" text-anchor=\"end\">";
-    if (tick.superscript_label) {
+    if (y.log) {  // 10 with the decade as its exponent
       doc.Line(at, "10<tspan dy=\"-6\" font-size=\"9\">", tick.label, "</tspan></text>");
     } else {
       doc.Line(at, tick.label, "</text>");
